@@ -1,0 +1,16 @@
+// ConfigurateurZembrel: the base of every error the connector raises.
+// SPDX-License-Identifier: MIT
+#include "Exception.h"
+
+Exception::Exception(const QString &message)
+    : m_message(message)
+    , m_what(message.toUtf8())
+{
+}
+
+Exception::~Exception() = default;
+
+const char *Exception::what() const noexcept
+{
+    return m_what.constData();
+}

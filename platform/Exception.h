@@ -1,0 +1,23 @@
+// ConfigurateurZembrel: the base of every error the connector raises.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+class Exception : public std::exception
+{
+public:
+    explicit Exception(const QString &message);
+    ~Exception() override;
+
+    const QString &Message() const { return m_message; }
+    // UTF-8 form of the message, for code that only knows std::exception.
+    const char *what() const noexcept override;
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
