@@ -10,6 +10,12 @@ Exception::Exception(const QString &message)
 
 Exception::~Exception() = default;
 
+void Exception::setMessage(const QString &message)
+{
+    m_message = message;
+    m_what = message.toUtf8();
+}
+
 const char *Exception::what() const noexcept
 {
     return m_what.constData();

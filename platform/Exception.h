@@ -14,6 +14,7 @@ public:
     ~Exception() override;
 
     const QString &Message() const { return m_message; }
+    void setMessage(const QString &message);
     // UTF-8 form of the message, for code that only knows std::exception.
     const char *what() const noexcept override;
 

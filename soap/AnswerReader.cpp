@@ -1,0 +1,223 @@
+// ConfigurateurZembrel: turns a SOAP answer into the operation's result, or raises its fault.
+// SPDX-License-Identifier: MIT
+#include "AnswerReader.h"
+
+#include "InvRegistry.h"
+#include "Remotable.h"
+#include "SoapErrors.h"
+#include "SoapNames.h"
+#include "SoapTree.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Owns a record or fault object made from its TypeInfo until it is handed over.
+class Made
+{
+public:
+    explicit Made(const TypeInfo &type)
+        : m_type(type)
+        , m_object(type.create())
+    {
+    }
+    ~Made()
+    {
+        if (m_object)
+            m_type.destroy(m_object);
+    }
+    Made(const Made &) = delete;
+    Made &operator=(const Made &) = delete;
+
+    void *get() const { return m_object; }
+    void *release() { return std::exchange(m_object, nullptr); }
+
+private:
+    const TypeInfo &m_type;
+    void *m_object;
+};
+
+class ValueReader
+{
+public:
+    explicit ValueReader(const SoapDocument &doc)
+        : m_doc(doc)
+    {
+    }
+
+    QVariant read(const SoapElement &element, const TypeInfo &type) const
+    {
+        const SoapElement &value = m_doc.resolve(element);
+        switch (type.kind) {
+        case TypeKind::String:
+            return value.nil ? QString() : value.textContent();
+        case TypeKind::Boolean:
+            return readBoolean(value.textContent().trimmed());
+        case TypeKind::Integer:
+            return readInteger(value.textContent().trimmed());
+        case TypeKind::Enumeration: {
+            const QString name = value.textContent().trimmed();
+            const qsizetype index = type.enumNames.indexOf(name);
+            if (index < 0)
+                throw SoapError(SoapErrors::invalidEnumeration(name));
+            return static_cast<int>(index);
+        }
+        case TypeKind::Class: {
+            if (value.nil)
+                return SoapValues::record(nullptr);
+            Made object(type);
+            fillMembers(value, type, object.get());
+            return SoapValues::record(object.release());
+        }
+        case TypeKind::Fault:
+            return {}; // faults are read by the fault path only
+        case TypeKind::DynArray:
+            return readArray(value, type);
+        }
+        return {};
+    }
+
+    void fillMembers(const SoapElement &value, const TypeInfo &type, void *object) const
+    {
+        for (const MemberInfo &member : type.members) {
+            // A member missing from the answer keeps its default.
+            if (const SoapElement *child = value.firstChild(member.name))
+                member.write(object, read(*child, *member.type));
+        }
+    }
+
+private:
+    static bool readBoolean(const QString &text)
+    {
+        if (text == u"true" || text == u"1")
+            return true;
+        if (text == u"false" || text == u"0")
+            return false;
+        throw SoapError(SoapErrors::invalidBoolean(text));
+    }
+
+    static int readInteger(const QString &text)
+    {
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        if (!ok)
+            throw SoapError(SoapErrors::invalidInteger(text));
+        return number;
+    }
+
+    QVariant readArray(const SoapElement &value, const TypeInfo &type) const
+    {
+        const TypeInfo &element = *type.element;
+        if (element.kind != TypeKind::Class) {
+            QStringList items;
+            for (const auto &child : value.children)
+                items.append(read(*child, element).toString());
+            return items;
+        }
+        QList<void *> records;
+        try {
+            for (const auto &child : value.children)
+                records.append(SoapValues::toRecord(read(*child, element)));
+        } catch (...) {
+            for (void *record : std::as_const(records))
+                if (record)
+                    element.destroy(record);
+            throw;
+        }
+        return SoapValues::recordList(records);
+    }
+
+    const SoapDocument &m_doc;
+};
+
+const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
+{
+    if (detailEntry.xsiType) {
+        const TypeInfo *type = RemClassRegistry()->typeOf(*detailEntry.xsiType);
+        if (type && type->kind == TypeKind::Fault)
+            return type;
+    }
+    // PHP may leave the detail untyped: then its element name tells.
+    for (const TypeInfo *type : RemClassRegistry()->typesOfKind(TypeKind::Fault)) {
+        const auto xmlType = RemClassRegistry()->xmlTypeOf(*type);
+        if (xmlType && xmlType->name == detailEntry.name)
+            return type;
+    }
+    return nullptr;
+}
+
+[[noreturn]] void raiseFault(const SoapDocument &doc, const SoapElement &fault)
+{
+    auto childText = [&](const QString &name) {
+        const SoapElement *child = fault.firstChild(name);
+        return child ? doc.resolve(*child).textContent().trimmed() : QString();
+    };
+    const QString code = childText(u"faultcode"_s);
+    const QString message = childText(u"faultstring"_s);
+    const QString actor = childText(u"faultactor"_s);
+
+    if (const SoapElement *detail = fault.firstChild(u"detail"_s)) {
+        const ValueReader reader(doc);
+        for (const auto &entry : doc.resolve(*detail).children) {
+            const SoapElement &value = doc.resolve(*entry);
+            const TypeInfo *type = faultTypeOf(value.xsiType ? value : *entry);
+            if (!type)
+                continue;
+            Made object(*type);
+            reader.fillMembers(value, *type, object.get());
+            type->initFault(object.get(), message, code, actor);
+            type->raise(object.get());
+        }
+    }
+    throw ERemotableException(message, code, actor);
+}
+
+[[noreturn]] void raiseUnusable(const SoapDocument &doc, const HttpAnswer &answer)
+{
+    // An error page from a proxy or a broken server: the HTTP status says more than the body.
+    if (answer.status != 200 && doc.problem != SoapDocument::Problem::Dtd)
+        throw HttpTransportError(SoapErrors::httpStatus(answer.url.toString(), answer.status, answer.reason));
+    switch (doc.problem) {
+    case SoapDocument::Problem::Dtd:
+        throw SoapError(SoapErrors::dtdRefused());
+    case SoapDocument::Problem::TooDeep:
+        throw SoapError(SoapErrors::tooDeep());
+    case SoapDocument::Problem::NotWellFormed:
+        throw SoapError(SoapErrors::notWellFormed(doc.problemDetail, doc.line, doc.column));
+    case SoapDocument::Problem::NotSoap:
+    case SoapDocument::Problem::None:
+        break;
+    }
+    throw SoapError(SoapErrors::notSoapEnvelope());
+}
+
+} // namespace
+
+namespace AnswerReader {
+
+QVariant readResult(const HttpAnswer &answer, const RegisteredInterface &, const OperationInfo &operation)
+{
+    const SoapDocument doc = SoapTree::parse(answer.body);
+    if (doc.problem != SoapDocument::Problem::None)
+        raiseUnusable(doc, answer);
+
+    const SoapElement *answerStruct = nullptr;
+    for (const auto &child : doc.body->children) {
+        if (child->nameSpace == SoapNames::Envelope && child->name == u"Fault")
+            raiseFault(doc, doc.resolve(*child));
+        if (!answerStruct && !child->notRoot)
+            answerStruct = child.get();
+    }
+    if (answer.status != 200)
+        throw HttpTransportError(SoapErrors::httpStatus(answer.url.toString(), answer.status, answer.reason));
+    if (!operation.result)
+        return {};
+    if (!answerStruct)
+        throw SoapError(SoapErrors::noResult(operation.name));
+    const SoapElement &resolved = doc.resolve(*answerStruct);
+    if (resolved.children.empty())
+        throw SoapError(SoapErrors::noResult(operation.name));
+    return ValueReader(doc).read(*resolved.children.front(), *operation.result);
+}
+
+} // namespace AnswerReader

@@ -1,0 +1,160 @@
+// ConfigurateurZembrel: writes the SOAP 1.1 request of an RPC-style, SOAP-encoded call.
+// SPDX-License-Identifier: MIT
+#include "Envelope.h"
+
+#include "InvRegistry.h"
+#include "RemClassRegistry.h"
+#include "SoapNames.h"
+
+#include <QXmlStreamWriter>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class RequestWriter
+{
+public:
+    explicit RequestWriter(QByteArray *out)
+        : m_xml(out)
+    {
+    }
+
+    void write(const RegisteredInterface &iface, const OperationInfo &op, const QVariantList &args)
+    {
+        m_xml.writeStartDocument();
+        m_xml.writeNamespace(SoapNames::Envelope, u"SOAP-ENV"_s);
+        m_xml.writeNamespace(SoapNames::Xsd, u"xsd"_s);
+        m_xml.writeNamespace(SoapNames::Xsi, u"xsi"_s);
+        m_xml.writeNamespace(SoapNames::Encoding, u"SOAP-ENC"_s);
+        m_xml.writeStartElement(SoapNames::Envelope, u"Envelope"_s);
+        m_xml.writeAttribute(SoapNames::Envelope, u"encodingStyle"_s, SoapNames::Encoding);
+        m_xml.writeStartElement(SoapNames::Envelope, u"Body"_s);
+
+        m_xml.writeNamespace(iface.nameSpace, u"NS1"_s);
+        m_xml.writeStartElement(iface.nameSpace, op.name);
+        for (qsizetype i = 0; i < op.params.size(); ++i) {
+            const ParamInfo &param = op.params.at(i);
+            writeValue(iface.wireNameOf(op.name, param.name), *param.type,
+                       i < args.size() ? args.at(i) : QVariant());
+        }
+        m_xml.writeEndElement();
+
+        m_xml.writeEndElement(); // Body
+        m_xml.writeEndElement(); // Envelope
+        m_xml.writeEndDocument();
+    }
+
+private:
+    // xsi:type="prefix:name" for a registered type; declares the type's namespace on the element if needed.
+    void writeType(const TypeInfo &type)
+    {
+        const std::optional<XmlTypeName> xmlType = RemClassRegistry()->xmlTypeOf(type);
+        if (!xmlType)
+            return;
+        QString prefix;
+        if (xmlType->nameSpace == SoapNames::Xsd) {
+            prefix = u"xsd"_s;
+        } else {
+            prefix = m_prefixes.value(xmlType->nameSpace);
+            if (prefix.isEmpty()) {
+                prefix = u"NS%1"_s.arg(m_nextPrefix++);
+                m_prefixes.insert(xmlType->nameSpace, prefix);
+                m_declaredAt.append({xmlType->nameSpace, m_depth});
+                m_xml.writeNamespace(xmlType->nameSpace, prefix);
+            }
+        }
+        m_xml.writeAttribute(SoapNames::Xsi, u"type"_s, prefix + u':' + xmlType->name);
+    }
+
+    void startAccessor(const QString &name)
+    {
+        m_xml.writeStartElement(name);
+        ++m_depth;
+    }
+
+    void endAccessor()
+    {
+        m_xml.writeEndElement();
+        // Prefixes declared on this element go out of scope with it.
+        while (!m_declaredAt.isEmpty() && m_declaredAt.last().second == m_depth)
+            m_prefixes.remove(m_declaredAt.takeLast().first);
+        --m_depth;
+    }
+
+    void writeValue(const QString &name, const TypeInfo &type, const QVariant &value)
+    {
+        startAccessor(name);
+        writeType(type);
+        switch (type.kind) {
+        case TypeKind::String:
+            m_xml.writeCharacters(value.toString());
+            break;
+        case TypeKind::Boolean:
+            m_xml.writeCharacters(value.toBool() ? u"true"_s : u"false"_s);
+            break;
+        case TypeKind::Integer:
+            m_xml.writeCharacters(QString::number(value.toInt()));
+            break;
+        case TypeKind::Enumeration:
+            m_xml.writeCharacters(type.enumNames.value(value.toInt()));
+            break;
+        case TypeKind::Class:
+        case TypeKind::Fault:
+            writeMembers(type, SoapValues::toRecord(value));
+            break;
+        case TypeKind::DynArray:
+            writeArray(type, value);
+            break;
+        }
+        endAccessor();
+    }
+
+    void writeMembers(const TypeInfo &type, const void *object)
+    {
+        if (!object) {
+            m_xml.writeAttribute(SoapNames::Xsi, u"nil"_s, u"true"_s);
+            return;
+        }
+        for (const MemberInfo &member : type.members) {
+            if (member.stored(object))
+                writeValue(member.name, *member.type, member.read(object));
+        }
+    }
+
+    void writeArray(const TypeInfo &type, const QVariant &value)
+    {
+        const TypeInfo &element = *type.element;
+        const bool ofRecords = element.kind == TypeKind::Class;
+        const QStringList strings = ofRecords ? QStringList() : value.toStringList();
+        const QList<void *> records = ofRecords ? SoapValues::toRecordList(value) : QList<void *>();
+        const qsizetype count = ofRecords ? records.size() : strings.size();
+        if (const auto xmlType = RemClassRegistry()->xmlTypeOf(element)) {
+            const QString prefix = xmlType->nameSpace == SoapNames::Xsd ? u"xsd"_s : m_prefixes.value(xmlType->nameSpace);
+            if (!prefix.isEmpty())
+                m_xml.writeAttribute(SoapNames::Encoding, u"arrayType"_s,
+                                     u"%1:%2[%3]"_s.arg(prefix, xmlType->name).arg(count));
+        }
+        for (qsizetype i = 0; i < count; ++i)
+            writeValue(u"item"_s, element, ofRecords ? SoapValues::record(records.at(i)) : QVariant(strings.at(i)));
+    }
+
+    QXmlStreamWriter m_xml;
+    QHash<QString, QString> m_prefixes;
+    QList<std::pair<QString, int>> m_declaredAt;
+    int m_depth = 0;
+    int m_nextPrefix = 2; // NS1 is the operation's namespace
+};
+
+} // namespace
+
+namespace Envelope {
+
+QByteArray writeRequest(const RegisteredInterface &iface, const OperationInfo &operation, const QVariantList &args)
+{
+    QByteArray out;
+    RequestWriter(&out).write(iface, operation, args);
+    return out;
+}
+
+} // namespace Envelope

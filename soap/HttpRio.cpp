@@ -1,0 +1,114 @@
+// ConfigurateurZembrel: the HTTP proxy object that carries calls on registered interfaces.
+// SPDX-License-Identifier: MIT
+#include "HttpRio.h"
+
+#include "AnswerReader.h"
+#include "Envelope.h"
+#include "HttpTransport.h"
+#include "InvRegistry.h"
+#include "InvokableStub.h"
+#include "SoapErrors.h"
+#include "WsdlLocator.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+// No byte for this long and the exchange is given up, so that a stalled service never leaves the user stuck.
+constexpr std::chrono::milliseconds DefaultIdleTimeout = std::chrono::seconds(120);
+} // namespace
+
+THTTPRIO::THTTPRIO(QObject *owner)
+    : QObject(owner)
+    , m_idleTimeout(DefaultIdleTimeout)
+{
+}
+
+THTTPRIO::~THTTPRIO() = default;
+
+THTTPRIO *THTTPRIO::createOwnedByReferences()
+{
+    auto *rio = new THTTPRIO(nullptr);
+    rio->m_ownedByReferences = true;
+    return rio;
+}
+
+void THTTPRIO::SetURL(const QString &url)
+{
+    m_url = url;
+}
+
+void THTTPRIO::SetWSDLLocation(const QString &location)
+{
+    m_wsdlLocation = location;
+    m_wsdlEndpoint.clear();
+}
+
+void THTTPRIO::SetService(const QString &service)
+{
+    m_service = service;
+    m_wsdlEndpoint.clear();
+}
+
+void THTTPRIO::SetPortValue(const QString &port)
+{
+    m_port = port;
+    m_wsdlEndpoint.clear();
+}
+
+InterfaceRef<IInvokable> THTTPRIO::QueryInterface(const QUuid &iid)
+{
+    const RegisteredInterface *registered = InvRegistry()->find(iid);
+    if (!registered || !registered->info->createStub)
+        return {};
+    auto &stub = m_stubs[iid];
+    if (!stub)
+        stub = registered->info->createStub(*this);
+    return InterfaceRef<IInvokable>(stub->invokable());
+}
+
+void THTTPRIO::AddRef()
+{
+    ++m_refCount;
+}
+
+void THTTPRIO::Release()
+{
+    if (--m_refCount == 0 && m_ownedByReferences)
+        delete this;
+}
+
+void THTTPRIO::setIdleTimeout(std::chrono::milliseconds timeout)
+{
+    m_idleTimeout = timeout;
+}
+
+HttpTransport &THTTPRIO::transport()
+{
+    if (!m_transport)
+        m_transport = std::make_unique<HttpTransport>();
+    return *m_transport;
+}
+
+QUrl THTTPRIO::endpoint(const RegisteredInterface &)
+{
+    if (m_wsdlLocation.isEmpty())
+        return QUrl(m_url);
+    if (m_wsdlEndpoint.isEmpty()) {
+        const QByteArray wsdl = transport().get(QUrl(m_wsdlLocation), m_idleTimeout);
+        m_wsdlEndpoint = WsdlLocator::soapAddress(wsdl, m_wsdlLocation, m_service, m_port);
+    }
+    return QUrl(m_wsdlEndpoint);
+}
+
+QVariant THTTPRIO::invoke(const InterfaceInfo &iface, int operation, const QVariantList &args)
+{
+    const RegisteredInterface *registered = InvRegistry()->find(iface.iid);
+    if (!registered)
+        throw SoapError(SoapErrors::notRegistered(iface.name));
+    const OperationInfo &op = iface.operations.at(operation);
+    const QByteArray request = Envelope::writeRequest(*registered, op, args);
+    const QUrl target = endpoint(*registered);
+    const HttpAnswer answer =
+        transport().post(target, u"\""_s + registered->soapActionOf(op.name) + u"\""_s, request, m_idleTimeout);
+    return AnswerReader::readResult(answer, *registered, op);
+}

@@ -1,0 +1,93 @@
+// ConfigurateurZembrel: synchronous HTTP exchanges of the SOAP runtime over QNetworkAccessManager.
+// SPDX-License-Identifier: MIT
+#include "HttpTransport.h"
+
+#include "SoapErrors.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+using namespace Qt::Literals::StringLiterals;
+
+HttpTransport::HttpTransport()
+    : m_manager(std::make_unique<QNetworkAccessManager>())
+{
+    // The system's proxy settings apply, as the platform's own HTTP stack honours them.
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+}
+
+HttpTransport::~HttpTransport() = default;
+
+QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::milliseconds idleTimeout) const
+{
+    QNetworkRequest request(url);
+    // PHP servers refuse the HTTP/2 cleartext upgrade; HTTP/1.1 alone, in both schemes.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::Http2CleartextAllowedAttribute, false);
+    // A redirect is an answer like any other, never followed: a POST must not wander to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(idleTimeout.count()));
+    return request;
+}
+
+HttpAnswer HttpTransport::post(const QUrl &url, const QString &soapAction, const QByteArray &body,
+                               std::chrono::milliseconds idleTimeout)
+{
+    QNetworkRequest req = request(url, idleTimeout);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
+    req.setRawHeader(QByteArrayLiteral("SOAPAction"), soapAction.toUtf8());
+    return exchange(m_manager->post(req, body), url, idleTimeout);
+}
+
+QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTimeout)
+{
+    HttpAnswer answer = exchange(m_manager->get(request(url, idleTimeout)), url, idleTimeout);
+    if (answer.status != 200)
+        throw HttpTransportError(SoapErrors::httpStatus(url.toString(), answer.status, answer.reason));
+    return answer.body;
+}
+
+HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout)
+{
+    std::unique_ptr<QNetworkReply> owner(reply);
+    if (!reply->isFinished()) {
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+
+    const QString where = url.toString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // Any HTTP status is an answer for the SOAP layer to judge (a fault comes with 500), unless the
+    // exchange broke off before the whole answer was in.
+    const bool brokenOff = error == QNetworkReply::RemoteHostClosedError
+        || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
+    if (status.isValid() && !brokenOff) {
+        HttpAnswer answer;
+        answer.url = url;
+        answer.status = status.toInt();
+        answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        answer.body = reply->readAll();
+        return answer;
+    }
+
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        throw HttpTransportError(SoapErrors::connectionRefused(where));
+    case QNetworkReply::HostNotFoundError:
+        throw HttpTransportError(SoapErrors::hostNotFound(where, url.host()));
+    case QNetworkReply::SslHandshakeFailedError:
+        throw HttpTransportError(SoapErrors::tlsFailed(where, reply->errorString()));
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        throw HttpTransportError(
+            SoapErrors::stalled(where, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(idleTimeout).count())));
+    default:
+        throw HttpTransportError(SoapErrors::exchangeFailed(where, reply->errorString()));
+    }
+}

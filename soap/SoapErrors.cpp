@@ -1,0 +1,111 @@
+// ConfigurateurZembrel: the errors of the SOAP runtime and their French texts.
+// SPDX-License-Identifier: MIT
+#include "SoapErrors.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace SoapErrors {
+
+QString notRegistered(const QString &interfaceName)
+{
+    return u"L'interface « %1 » n'est pas enregistrée : aucun appel n'est possible."_s.arg(interfaceName);
+}
+
+QString connectionRefused(const QString &url)
+{
+    return u"Impossible de joindre le service web « %1 » : la connexion a été refusée."_s.arg(url);
+}
+
+QString hostNotFound(const QString &url, const QString &host)
+{
+    return u"Impossible de joindre le service web « %1 » : le serveur « %2 » est introuvable."_s.arg(url, host);
+}
+
+QString tlsFailed(const QString &url, const QString &detail)
+{
+    return u"La connexion sécurisée au service web « %1 » a échoué : %2"_s.arg(url, detail);
+}
+
+QString stalled(const QString &url, int seconds)
+{
+    return u"Le service web « %1 » ne répond plus : aucune donnée reçue pendant %2 secondes."_s.arg(url).arg(seconds);
+}
+
+QString httpStatus(const QString &url, int status, const QString &reason)
+{
+    QString text = u"Le service web « %1 » a répondu par une erreur HTTP %2"_s.arg(url).arg(status);
+    if (!reason.isEmpty())
+        text += u" (%1)"_s.arg(reason);
+    return text + u"."_s;
+}
+
+QString exchangeFailed(const QString &url, const QString &detail)
+{
+    return u"L'échange avec le service web « %1 » a échoué : %2"_s.arg(url, detail);
+}
+
+QString notWellFormed(const QString &detail, qint64 line, qint64 column)
+{
+    return u"La réponse du service web n'est pas un document XML bien formé : %1 (ligne %2, colonne %3)."_s
+        .arg(detail)
+        .arg(line)
+        .arg(column);
+}
+
+QString notSoapEnvelope()
+{
+    return u"La réponse du service web n'est pas une enveloppe SOAP."_s;
+}
+
+QString dtdRefused()
+{
+    return u"La réponse du service web contient une DTD, ce que SOAP interdit : elle est refusée."_s;
+}
+
+QString noResult(const QString &operation)
+{
+    return u"La réponse du service web ne contient pas de résultat pour l'opération « %1 »."_s.arg(operation);
+}
+
+QString invalidBoolean(const QString &text)
+{
+    return u"La réponse du service web contient une valeur booléenne invalide : « %1 »."_s.arg(text);
+}
+
+QString invalidInteger(const QString &text)
+{
+    return u"La réponse du service web contient un nombre entier invalide : « %1 »."_s.arg(text);
+}
+
+QString invalidEnumeration(const QString &text)
+{
+    return u"La réponse du service web contient une valeur d'énumération inconnue : « %1 »."_s.arg(text);
+}
+
+QString circularReference(const QString &href)
+{
+    return u"La réponse du service web contient une référence circulaire (« %1 »)."_s.arg(href);
+}
+
+QString unknownReference(const QString &href)
+{
+    return u"La réponse du service web contient une référence sans cible (« %1 »)."_s.arg(href);
+}
+
+QString tooDeep()
+{
+    return u"La réponse du service web est imbriquée trop profondément pour être lue."_s;
+}
+
+QString wsdlPortMissing(const QString &location, const QString &service, const QString &port)
+{
+    return u"La description WSDL « %1 » ne contient pas le port « %2 » du service « %3 »."_s.arg(location, port,
+                                                                                                   service);
+}
+
+QString wsdlUnreadable(const QString &location, const QString &detail)
+{
+    return u"La description WSDL « %1 » ne peut pas être lue : %2"_s.arg(location, detail);
+}
+
+} // namespace SoapErrors

@@ -1,0 +1,48 @@
+// ConfigurateurZembrel: the errors of the SOAP runtime and their French texts.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Exception.h"
+
+#include <QString>
+
+/** The exchange with the service failed below SOAP: connection, TLS, HTTP status, time-out. */
+class HttpTransportError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+/** The service's answer cannot be read as the answer of the operation called. */
+class SoapError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+namespace SoapErrors {
+
+QString notRegistered(const QString &interfaceName);
+
+QString connectionRefused(const QString &url);
+QString hostNotFound(const QString &url, const QString &host);
+QString tlsFailed(const QString &url, const QString &detail);
+QString stalled(const QString &url, int seconds);
+QString httpStatus(const QString &url, int status, const QString &reason);
+QString exchangeFailed(const QString &url, const QString &detail);
+
+QString notWellFormed(const QString &detail, qint64 line, qint64 column);
+QString notSoapEnvelope();
+QString dtdRefused();
+QString noResult(const QString &operation);
+QString invalidBoolean(const QString &text);
+QString invalidInteger(const QString &text);
+QString invalidEnumeration(const QString &text);
+QString circularReference(const QString &href);
+QString unknownReference(const QString &href);
+QString tooDeep();
+
+QString wsdlPortMissing(const QString &location, const QString &service, const QString &port);
+QString wsdlUnreadable(const QString &location, const QString &detail);
+
+} // namespace SoapErrors

@@ -1,0 +1,191 @@
+// ConfigurateurZembrel: the body of a SOAP answer as a small tree, with its multi-reference values indexed.
+// SPDX-License-Identifier: MIT
+#include "SoapTree.h"
+
+#include "SoapErrors.h"
+#include "SoapNames.h"
+
+#include <QSet>
+#include <QXmlStreamReader>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Deep enough for any answer of the contract, shallow enough that no recursion over the tree can overflow.
+constexpr int MaxDepth = 200;
+
+class NamespaceScopes
+{
+public:
+    void push(const QXmlStreamNamespaceDeclarations &declarations) { m_frames.push_back(declarations); }
+    void pop() { m_frames.pop_back(); }
+
+    QString resolve(QStringView prefix) const
+    {
+        for (auto frame = m_frames.crbegin(); frame != m_frames.crend(); ++frame) {
+            for (const QXmlStreamNamespaceDeclaration &d : *frame) {
+                if (d.prefix() == prefix)
+                    return d.namespaceUri().toString();
+            }
+        }
+        return {};
+    }
+
+private:
+    std::vector<QXmlStreamNamespaceDeclarations> m_frames;
+};
+
+std::optional<XmlTypeName> qualifiedName(QStringView qname, const NamespaceScopes &scopes)
+{
+    if (qname.isEmpty())
+        return std::nullopt;
+    const qsizetype colon = qname.indexOf(u':');
+    if (colon < 0)
+        return XmlTypeName{scopes.resolve(QStringView()), qname.toString()};
+    return XmlTypeName{scopes.resolve(qname.left(colon)), qname.mid(colon + 1).toString()};
+}
+
+void appendText(const SoapElement &element, QString &out)
+{
+    // Only called on trees of bounded depth.
+    out += element.text;
+    for (const auto &child : element.children)
+        appendText(*child, out);
+}
+
+} // namespace
+
+QString SoapElement::textContent() const
+{
+    if (children.empty())
+        return text;
+    QString out;
+    appendText(*this, out);
+    return out;
+}
+
+const SoapElement *SoapElement::firstChild(const QString &localName) const
+{
+    for (const auto &child : children) {
+        if (child->name == localName)
+            return child.get();
+    }
+    return nullptr;
+}
+
+const SoapElement &SoapDocument::resolve(const SoapElement &element) const
+{
+    const SoapElement *current = &element;
+    QSet<const SoapElement *> seen;
+    while (!current->href.isEmpty()) {
+        if (seen.contains(current))
+            throw SoapError(SoapErrors::circularReference(u"#"_s + element.href));
+        seen.insert(current);
+        const SoapElement *target = ids.value(current->href);
+        if (!target)
+            throw SoapError(SoapErrors::unknownReference(u"#"_s + current->href));
+        current = target;
+    }
+    return *current;
+}
+
+namespace SoapTree {
+
+SoapDocument parse(const QByteArray &bytes)
+{
+    SoapDocument doc;
+    QXmlStreamReader xml(bytes);
+    NamespaceScopes scopes;
+    std::vector<SoapElement *> open; // the body's elements from the Body down
+    int depth = 0; // of the whole document
+    bool sawEnvelope = false;
+
+    auto fail = [&](SoapDocument::Problem problem, const QString &detail = {}) {
+        doc.problem = problem;
+        doc.problemDetail = detail;
+        doc.line = xml.lineNumber();
+        doc.column = xml.columnNumber();
+        doc.body.reset();
+        doc.ids.clear();
+        return std::move(doc);
+    };
+
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            // SOAP forbids a DTD; refusing it also keeps entity expansion out.
+            return fail(SoapDocument::Problem::Dtd);
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            if (depth > MaxDepth)
+                return fail(SoapDocument::Problem::TooDeep);
+            scopes.push(xml.namespaceDeclarations());
+            const QStringView ns = xml.namespaceUri();
+            const QStringView name = xml.name();
+            if (depth == 1) {
+                if (ns != SoapNames::Envelope || name != u"Envelope")
+                    return fail(SoapDocument::Problem::NotSoap);
+                sawEnvelope = true;
+                break;
+            }
+            if (depth == 2) {
+                if (ns == SoapNames::Envelope && name == u"Body" && !doc.body) {
+                    doc.body = std::make_unique<SoapElement>();
+                    doc.body->nameSpace = ns.toString();
+                    doc.body->name = name.toString();
+                    open.push_back(doc.body.get());
+                }
+                break;
+            }
+            if (open.empty())
+                break; // inside the Header or an unknown child of the Envelope
+            auto element = std::make_unique<SoapElement>();
+            element->nameSpace = ns.toString();
+            element->name = name.toString();
+            const QXmlStreamAttributes attributes = xml.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
+                const QStringView an = a.name();
+                const QStringView ans = a.namespaceUri();
+                if (ans.isEmpty() && an == u"id") {
+                    element->id = a.value().toString();
+                } else if (ans.isEmpty() && an == u"href") {
+                    const QStringView href = a.value();
+                    element->href = (href.startsWith(u'#') ? href.mid(1) : href).toString();
+                } else if (ans == SoapNames::Xsi && an == u"type") {
+                    element->xsiType = qualifiedName(a.value(), scopes);
+                } else if (ans == SoapNames::Xsi && an == u"nil") {
+                    element->nil = a.value() == u"true" || a.value() == u"1";
+                } else if (ans == SoapNames::Encoding && an == u"root") {
+                    element->notRoot = a.value().trimmed() == u"0";
+                }
+            }
+            SoapElement *raw = element.get();
+            if (!raw->id.isEmpty() && !doc.ids.contains(raw->id))
+                doc.ids.insert(raw->id, raw);
+            open.back()->children.push_back(std::move(element));
+            open.push_back(raw);
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (!open.empty() && depth >= 2)
+                open.pop_back();
+            scopes.pop();
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+            if (!open.empty())
+                open.back()->text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
+        return fail(SoapDocument::Problem::NotWellFormed, xml.errorString());
+    if (!sawEnvelope || !doc.body)
+        return fail(SoapDocument::Problem::NotSoap);
+    return doc;
+}
+
+} // namespace SoapTree
