@@ -203,7 +203,7 @@ QVariant readResult(const HttpAnswer &answer, const RegisteredInterface &, const
 
     const SoapElement *answerStruct = nullptr;
     for (const auto &child : doc.body->children) {
-        if (child->nameSpace == SoapNames::Envelope && child->name == u"Fault")
+        if (child->nameSpace == SoapNames::envelope() && child->name == u"Fault")
             raiseFault(doc, doc.resolve(*child));
         if (!answerStruct && !child->notRoot)
             answerStruct = child.get();

@@ -23,13 +23,13 @@ public:
     void write(const RegisteredInterface &iface, const OperationInfo &op, const QVariantList &args)
     {
         m_xml.writeStartDocument();
-        m_xml.writeNamespace(SoapNames::Envelope, u"SOAP-ENV"_s);
-        m_xml.writeNamespace(SoapNames::Xsd, u"xsd"_s);
-        m_xml.writeNamespace(SoapNames::Xsi, u"xsi"_s);
-        m_xml.writeNamespace(SoapNames::Encoding, u"SOAP-ENC"_s);
-        m_xml.writeStartElement(SoapNames::Envelope, u"Envelope"_s);
-        m_xml.writeAttribute(SoapNames::Envelope, u"encodingStyle"_s, SoapNames::Encoding);
-        m_xml.writeStartElement(SoapNames::Envelope, u"Body"_s);
+        m_xml.writeNamespace(SoapNames::envelope(), u"SOAP-ENV"_s);
+        m_xml.writeNamespace(SoapNames::xsd(), u"xsd"_s);
+        m_xml.writeNamespace(SoapNames::xsi(), u"xsi"_s);
+        m_xml.writeNamespace(SoapNames::encoding(), u"SOAP-ENC"_s);
+        m_xml.writeStartElement(SoapNames::envelope(), u"Envelope"_s);
+        m_xml.writeAttribute(SoapNames::envelope(), u"encodingStyle"_s, SoapNames::encoding());
+        m_xml.writeStartElement(SoapNames::envelope(), u"Body"_s);
 
         m_xml.writeNamespace(iface.nameSpace, u"NS1"_s);
         m_xml.writeStartElement(iface.nameSpace, op.name);
@@ -53,7 +53,7 @@ private:
         if (!xmlType)
             return;
         QString prefix;
-        if (xmlType->nameSpace == SoapNames::Xsd) {
+        if (xmlType->nameSpace == SoapNames::xsd()) {
             prefix = u"xsd"_s;
         } else {
             prefix = m_prefixes.value(xmlType->nameSpace);
@@ -64,7 +64,7 @@ private:
                 m_xml.writeNamespace(xmlType->nameSpace, prefix);
             }
         }
-        m_xml.writeAttribute(SoapNames::Xsi, u"type"_s, prefix + u':' + xmlType->name);
+        m_xml.writeAttribute(SoapNames::xsi(), u"type"_s, prefix + u':' + xmlType->name);
     }
 
     void startAccessor(const QString &name)
@@ -113,7 +113,7 @@ private:
     void writeMembers(const TypeInfo &type, const void *object)
     {
         if (!object) {
-            m_xml.writeAttribute(SoapNames::Xsi, u"nil"_s, u"true"_s);
+            m_xml.writeAttribute(SoapNames::xsi(), u"nil"_s, u"true"_s);
             return;
         }
         for (const MemberInfo &member : type.members) {
@@ -130,9 +130,9 @@ private:
         const QList<void *> records = ofRecords ? SoapValues::toRecordList(value) : QList<void *>();
         const qsizetype count = ofRecords ? records.size() : strings.size();
         if (const auto xmlType = RemClassRegistry()->xmlTypeOf(element)) {
-            const QString prefix = xmlType->nameSpace == SoapNames::Xsd ? u"xsd"_s : m_prefixes.value(xmlType->nameSpace);
+            const QString prefix = xmlType->nameSpace == SoapNames::xsd() ? u"xsd"_s : m_prefixes.value(xmlType->nameSpace);
             if (!prefix.isEmpty())
-                m_xml.writeAttribute(SoapNames::Encoding, u"arrayType"_s,
+                m_xml.writeAttribute(SoapNames::encoding(), u"arrayType"_s,
                                      u"%1:%2[%3]"_s.arg(prefix, xmlType->name).arg(count));
         }
         for (qsizetype i = 0; i < count; ++i)

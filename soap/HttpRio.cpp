@@ -15,15 +15,25 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 // No byte for this long and the exchange is given up, so that a stalled service never leaves the user stuck.
 constexpr std::chrono::milliseconds DefaultIdleTimeout = std::chrono::seconds(120);
+int liveInstances = 0;
 } // namespace
 
 THTTPRIO::THTTPRIO(QObject *owner)
     : QObject(owner)
     , m_idleTimeout(DefaultIdleTimeout)
 {
+    ++liveInstances;
 }
 
-THTTPRIO::~THTTPRIO() = default;
+THTTPRIO::~THTTPRIO()
+{
+    --liveInstances;
+}
+
+int THTTPRIO::instanceCount()
+{
+    return liveInstances;
+}
 
 THTTPRIO *THTTPRIO::createOwnedByReferences()
 {

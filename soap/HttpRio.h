@@ -53,6 +53,8 @@ public:
     void AddRef();
     void Release();
     int referenceCount() const { return m_refCount; }
+    /** Proxy objects alive in the process, for diagnostics and lifetime checks. */
+    static int instanceCount();
     bool ownedByReferences() const { return m_ownedByReferences; }
 
     /** Idle limit of an exchange: a call during which no byte arrives for this long fails. */

@@ -8,9 +8,9 @@ using namespace Qt::Literals::StringLiterals;
 
 TRemotableClassRegistry::TRemotableClassRegistry()
 {
-    add(typeInfoOf<QString>(), SoapNames::Xsd, u"string"_s);
-    add(typeInfoOf<bool>(), SoapNames::Xsd, u"boolean"_s);
-    add(typeInfoOf<qint32>(), SoapNames::Xsd, u"int"_s);
+    add(typeInfoOf<QString>(), SoapNames::xsd(), u"string"_s);
+    add(typeInfoOf<bool>(), SoapNames::xsd(), u"boolean"_s);
+    add(typeInfoOf<qint32>(), SoapNames::xsd(), u"int"_s);
 }
 
 void TRemotableClassRegistry::add(const TypeInfo &info, const QString &uri, const QString &name)

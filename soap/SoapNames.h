@@ -4,14 +4,33 @@
 
 #include <QString>
 
+// Functions rather than global strings: the registries use them while static objects are still being built.
 namespace SoapNames {
 
-inline const QString Envelope = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+inline QString envelope()
+{
+    return QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+}
 // Exactly this text: PHP's SOAP server refuses any other encodingStyle.
-inline const QString Encoding = QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
-inline const QString Xsd = QStringLiteral("http://www.w3.org/2001/XMLSchema");
-inline const QString Xsi = QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
-inline const QString Wsdl = QStringLiteral("http://schemas.xmlsoap.org/wsdl/");
-inline const QString WsdlSoap = QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap/");
+inline QString encoding()
+{
+    return QStringLiteral("http://schemas.xmlsoap.org/soap/encoding/");
+}
+inline QString xsd()
+{
+    return QStringLiteral("http://www.w3.org/2001/XMLSchema");
+}
+inline QString xsi()
+{
+    return QStringLiteral("http://www.w3.org/2001/XMLSchema-instance");
+}
+inline QString wsdl()
+{
+    return QStringLiteral("http://schemas.xmlsoap.org/wsdl/");
+}
+inline QString wsdlSoap()
+{
+    return QStringLiteral("http://schemas.xmlsoap.org/wsdl/soap/");
+}
 
 } // namespace SoapNames

@@ -124,13 +124,13 @@ SoapDocument parse(const QByteArray &bytes)
             const QStringView ns = xml.namespaceUri();
             const QStringView name = xml.name();
             if (depth == 1) {
-                if (ns != SoapNames::Envelope || name != u"Envelope")
+                if (ns != SoapNames::envelope() || name != u"Envelope")
                     return fail(SoapDocument::Problem::NotSoap);
                 sawEnvelope = true;
                 break;
             }
             if (depth == 2) {
-                if (ns == SoapNames::Envelope && name == u"Body" && !doc.body) {
+                if (ns == SoapNames::envelope() && name == u"Body" && !doc.body) {
                     doc.body = std::make_unique<SoapElement>();
                     doc.body->nameSpace = ns.toString();
                     doc.body->name = name.toString();
@@ -152,11 +152,11 @@ SoapDocument parse(const QByteArray &bytes)
                 } else if (ans.isEmpty() && an == u"href") {
                     const QStringView href = a.value();
                     element->href = (href.startsWith(u'#') ? href.mid(1) : href).toString();
-                } else if (ans == SoapNames::Xsi && an == u"type") {
+                } else if (ans == SoapNames::xsi() && an == u"type") {
                     element->xsiType = qualifiedName(a.value(), scopes);
-                } else if (ans == SoapNames::Xsi && an == u"nil") {
+                } else if (ans == SoapNames::xsi() && an == u"nil") {
                     element->nil = a.value() == u"true" || a.value() == u"1";
-                } else if (ans == SoapNames::Encoding && an == u"root") {
+                } else if (ans == SoapNames::encoding() && an == u"root") {
                     element->notRoot = a.value().trimmed() == u"0";
                 }
             }

@@ -21,17 +21,17 @@ QString soapAddress(const QByteArray &wsdl, const QString &location, const QStri
         case QXmlStreamReader::DTD:
             throw SoapError(SoapErrors::wsdlUnreadable(location, SoapErrors::dtdRefused()));
         case QXmlStreamReader::StartElement:
-            if (xml.namespaceUri() == SoapNames::Wsdl && xml.name() == u"service")
+            if (xml.namespaceUri() == SoapNames::wsdl() && xml.name() == u"service")
                 inService = xml.attributes().value(u"name"_s) == service;
-            else if (inService && xml.namespaceUri() == SoapNames::Wsdl && xml.name() == u"port")
+            else if (inService && xml.namespaceUri() == SoapNames::wsdl() && xml.name() == u"port")
                 inPort = xml.attributes().value(u"name"_s) == port;
-            else if (inPort && xml.namespaceUri() == SoapNames::WsdlSoap && xml.name() == u"address")
+            else if (inPort && xml.namespaceUri() == SoapNames::wsdlSoap() && xml.name() == u"address")
                 return xml.attributes().value(u"location"_s).toString();
             break;
         case QXmlStreamReader::EndElement:
-            if (xml.namespaceUri() == SoapNames::Wsdl && xml.name() == u"service")
+            if (xml.namespaceUri() == SoapNames::wsdl() && xml.name() == u"service")
                 inService = false;
-            else if (xml.namespaceUri() == SoapNames::Wsdl && xml.name() == u"port")
+            else if (xml.namespaceUri() == SoapNames::wsdl() && xml.name() == u"port")
                 inPort = false;
             break;
         default:

@@ -1,0 +1,127 @@
+// ConfigurateurZembrel tests: an HTTP server on 127.0.0.1 that records what it receives and plays canned replies.
+// SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
+
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+
+CannedReply CannedReply::xml(const QByteArray &body, int status)
+{
+    CannedReply reply;
+    reply.status = status;
+    reply.reason = status == 200 ? QByteArray("OK") : QByteArray("Internal Server Error");
+    reply.body = body;
+    return reply;
+}
+
+CapturingServer::CapturingServer()
+{
+    m_handler = [](const CapturedRequest &) { return CannedReply(); };
+    connect(&m_server, &QTcpServer::newConnection, this, &CapturingServer::onNewConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+CapturingServer::~CapturingServer() = default;
+
+QUrl CapturingServer::url(const QString &path) const
+{
+    QUrl u;
+    u.setScheme(QStringLiteral("http"));
+    u.setHost(QStringLiteral("127.0.0.1"));
+    u.setPort(m_server.serverPort());
+    u.setPath(path);
+    return u;
+}
+
+void CapturingServer::setReply(const CannedReply &reply)
+{
+    m_handler = [reply](const CapturedRequest &) { return reply; };
+}
+
+void CapturingServer::setHandler(std::function<CannedReply(const CapturedRequest &)> handler)
+{
+    m_handler = std::move(handler);
+}
+
+void CapturingServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        ++m_connections;
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void CapturingServer::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        CapturedRequest request;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
+        request.method = start.value(0);
+        request.path = start.value(1);
+        request.version = start.value(2);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines.at(i).indexOf(':');
+            if (colon > 0)
+                request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+        }
+        const qsizetype length = request.header("Content-Length").toLongLong();
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        m_requests.append(request);
+        Q_EMIT requestReceived();
+        answer(socket, m_handler(request));
+    }
+}
+
+void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
+{
+    if (reply.delivery == CannedReply::Delivery::Never)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+
+    switch (reply.delivery) {
+    case CannedReply::Delivery::Whole:
+        socket->write(head + reply.body);
+        break;
+    case CannedReply::Delivery::CloseMidway:
+        socket->write(head + reply.body.left(reply.body.size() / 2));
+        socket->flush();
+        socket->disconnectFromHost();
+        break;
+    case CannedReply::Delivery::ByteByByte: {
+        auto bytes = std::make_shared<QByteArray>(head + reply.body);
+        auto position = std::make_shared<qsizetype>(0);
+        auto *timer = new QTimer(socket);
+        QPointer<QTcpSocket> guarded(socket);
+        connect(timer, &QTimer::timeout, socket, [guarded, bytes, position, timer] {
+            if (!guarded || *position >= bytes->size()) {
+                timer->stop();
+                return;
+            }
+            guarded->write(bytes->mid((*position)++, 1));
+            guarded->flush();
+        });
+        timer->start(0);
+        break;
+    }
+    case CannedReply::Delivery::Never:
+        break;
+    }
+}
