@@ -1,0 +1,140 @@
+// ConfigurateurZembrel local platform: the executable, for the demo and for end-to-end runs.
+// SPDX-License-Identifier: MIT
+#include "QuorvanePlatform.h"
+
+#include <QtCore/QCommandLineParser>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTextStream>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <QtCore/QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+#ifdef Q_OS_UNIX
+int signalPipe[2] = {-1, -1};
+
+// Only write() is safe in a signal handler; the event loop reads the pipe and quits.
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void stopOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+#elif defined(Q_OS_WIN)
+BOOL WINAPI onConsoleEvent(DWORD)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    return TRUE;
+}
+
+void stopOnSignals(QCoreApplication &)
+{
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+#else
+void stopOnSignals(QCoreApplication &) {}
+#endif
+
+int fail(const QString &message)
+{
+    QTextStream(stderr) << u"quorvane-plateforme : "_s << message << Qt::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"quorvane-plateforme"_s);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Plateforme Quorvane locale : service SOAP et page du configurateur, sur 127.0.0.1 uniquement."_s);
+    parser.addHelpOption();
+    const QCommandLineOption portOption(u"port"_s, u"Port d'écoute ; 0 en choisit un libre (par défaut)."_s,
+                                        u"N"_s, u"0"_s);
+    const QCommandLineOption accountsOption(u"comptes"_s,
+                                            u"Fichier INI des comptes ; sans lui, le compte DEMO / demo / demo."_s,
+                                            u"FICHIER"_s);
+    const QCommandLineOption scenarioOption(
+        u"scenario"_s, u"Comportement : %1."_s.arg(QuorvanePlatform::scenarioNames().join(u", "_s)), u"NOM"_s,
+        u"normal"_s);
+    const QCommandLineOption delayOption(u"delai-ms"_s, u"Attente de chaque réponse du scénario « lent »."_s,
+                                         u"MS"_s, QString::number(QuorvanePlatform::DefaultAnswerDelay.count()));
+    const QCommandLineOption sizeOption(u"taille-xml"_s, u"Taille en octets du devis du scénario « gros-xml »."_s,
+                                        u"OCTETS"_s, QString::number(QuorvanePlatform::DefaultLargeXmlSize));
+    parser.addOptions({portOption, accountsOption, scenarioOption, delayOption, sizeOption});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty())
+        return fail(u"argument inattendu « %1 »."_s.arg(parser.positionalArguments().constFirst()));
+
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535)
+        return fail(u"port « %1 » invalide : un nombre de 0 à 65535 est attendu."_s.arg(parser.value(portOption)));
+    const auto scenario = QuorvanePlatform::scenarioFromName(parser.value(scenarioOption));
+    if (!scenario)
+        return fail(u"scénario « %1 » inconnu ; scénarios : %2."_s.arg(parser.value(scenarioOption),
+                                                                      QuorvanePlatform::scenarioNames().join(u", "_s)));
+    const qint64 delay = parser.value(delayOption).toLongLong(&ok);
+    if (!ok || delay < 0)
+        return fail(u"délai « %1 » invalide."_s.arg(parser.value(delayOption)));
+    const qint64 size = parser.value(sizeOption).toLongLong(&ok);
+    if (!ok || size < 0 || size > qint64(1) << 30)
+        return fail(u"taille « %1 » invalide : de 0 à 1073741824 octets."_s.arg(parser.value(sizeOption)));
+
+    QuorvanePlatform platform;
+    platform.setScenario(*scenario);
+    platform.setAnswerDelay(std::chrono::milliseconds(delay));
+    platform.setLargeXmlSize(size);
+    if (parser.isSet(accountsOption)) {
+        QString error;
+        if (!platform.loadAccounts(parser.value(accountsOption), &error))
+            return fail(error);
+    }
+    if (platform.listen(quint16(port)) == 0)
+        return fail(u"impossible d'écouter sur 127.0.0.1:%1."_s.arg(port));
+
+    stopOnSignals(app);
+
+    // The first line is the endpoint, for the scripts that start this program; it must leave at once.
+    QTextStream out(stdout);
+    out << platform.endpointUrl().toString() << Qt::endl;
+    out << u"Description du service : "_s << platform.wsdlUrl().toString() << u'\n';
+    out << u"Scénario : "_s << QuorvanePlatform::scenarioName(*scenario) << u'\n';
+    if (platform.usesDemoAccount())
+        out << u"Compte de démonstration : compte DEMO, identifiant demo, mot de passe demo"_s << u'\n';
+    else
+        out << u"Comptes : "_s << platform.accounts().size() << u'\n';
+    out << u"Arrêt : Ctrl+C"_s << Qt::endl;
+
+    const int status = app.exec();
+    out << u"Plateforme arrêtée."_s << Qt::endl;
+    return status;
+}
