@@ -1,0 +1,43 @@
+// ConfigurateurZembrel: the entry function. The host starts the connector with the hand-off file and the
+// configuration file; the exit status is 0 on every path, the hand-off file alone tells the outcome.
+// SPDX-License-Identifier: MIT
+#include "CommandLine.h"
+#include "Dialogs.h"
+#include "Exception.h"
+#include "Forms.h"
+#include "StyleManager.h"
+#include "TextForms.h"
+#include "UnitFicheQuorvane.h"
+#include "ZembrelResources.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    // Message boxes need the application object, so it comes before everything else.
+    TApplication application(argc, argv);
+    initZembrelResources();
+
+    try {
+        if (ParamCount() != 2) {
+            ShowMessage(u"Verifiez vos paramétres !\n1. Fichier temp.\n2. Fichier config Quorvane."_s);
+        } else {
+            Application->Initialize();
+            Application->MainFormOnTaskBar = true;
+            TStyleManager::TrySetStyle(u"Smokey Quartz Kamri"_s, true);
+            Application->CreateForm(FicheQuorvaneRecupDevis);
+            FicheQuorvaneRecupDevis->SetTempFile(TextForms::toAnsi(ParamStr(1)));
+            FicheQuorvaneRecupDevis->SetConfigFile(TextForms::toAnsi(ParamStr(2)));
+            Application->Run();
+        }
+    } catch (const Exception &error) {
+        Application->ShowException(error);
+    } catch (...) {
+        try {
+            throw Exception(u""_s);
+        } catch (const Exception &error) {
+            Application->ShowException(error);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,110 @@
+// ConfigurateurZembrel: the quote dialog, the one window and the one holder of the connector's state.
+// SPDX-License-Identifier: MIT
+#include "UnitFicheQuorvane.h"
+
+#include "ZembrelResources.h"
+#include "ui_UnitFicheQuorvane.h"
+
+#include <utility>
+
+const AnsiString ExpectedConfigVersion = QByteArrayLiteral("1");
+const AnsiString RefProdGarageDoor = QByteArrayLiteral("PORTE_GAR");
+const AnsiString RefFournZembrel = QByteArrayLiteral("ZEMBREL44");
+
+TFicheQuorvaneRecupDevis *FicheQuorvaneRecupDevis = nullptr;
+
+namespace {
+
+TFicheQuorvaneRecupDevis::ProxyFactory &installedProxyFactory()
+{
+    static TFicheQuorvaneRecupDevis::ProxyFactory factory;
+    return factory;
+}
+
+NS_quorvane_plinthor::_di_QuorvanePortType buildProxy(bool fromWsdl, const UnicodeString &address,
+    THTTPRIO *proxyObject)
+{
+    if (const auto &factory = installedProxyFactory())
+        return factory(fromWsdl, address, proxyObject);
+    return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, proxyObject);
+}
+
+} // namespace
+
+TFicheQuorvaneRecupDevis::TFicheQuorvaneRecupDevis(TComponent *Owner)
+    : TForm(Owner)
+    , m_layout(std::make_unique<Ui::TFicheQuorvaneRecupDevis>())
+{
+    initZembrelResources();
+    LoadLayout(*m_layout);
+    Label1 = m_layout->Label1;
+    Label2 = m_layout->Label2;
+    btnDevisRecuperer = m_layout->btnDevisRecuperer;
+    btnAnnulerRecuperation = m_layout->btnAnnulerRecuperation;
+    imgZembrel = m_layout->imgZembrel;
+
+    // No service description, the default endpoint, a proxy object of the factory's own.
+    FService = buildProxy(false, UnicodeString(), nullptr);
+    FModeInsert = true;
+}
+
+TFicheQuorvaneRecupDevis::~TFicheQuorvaneRecupDevis()
+{
+    // The session is not closed on the service: giving up the reference ends the proxy, nothing more.
+    FDevisId.clear();
+    FDevisRef.clear();
+    FRefFourn.clear();
+    FRefProd.clear();
+    FMotDePasse.clear();
+    FIdentifiant.clear();
+    FCompte.clear();
+    FSession.clear();
+    FService.reset();
+    FConfigFile.clear();
+    FTempFile.clear();
+    FVersion.clear();
+}
+
+TFicheQuorvaneRecupDevis::ProxyFactory TFicheQuorvaneRecupDevis::setProxyFactory(ProxyFactory factory)
+{
+    return std::exchange(installedProxyFactory(), std::move(factory));
+}
+
+void TFicheQuorvaneRecupDevis::SetTempFile(const AnsiString &path)
+{
+    FTempFile = path;
+}
+
+void TFicheQuorvaneRecupDevis::SetConfigFile(const AnsiString &path)
+{
+    FConfigFile = path;
+}
+
+AnsiString TFicheQuorvaneRecupDevis::GetTempFile() const
+{
+    return FTempFile;
+}
+
+AnsiString TFicheQuorvaneRecupDevis::GetConfigFile() const
+{
+    return FConfigFile;
+}
+
+void TFicheQuorvaneRecupDevis::FormActivate()
+{
+    Platform::guardHandler([] {
+        // The session start: configuration, login, the quote, the configurator page.
+    });
+}
+
+void TFicheQuorvaneRecupDevis::btnDevisRecupererClick()
+{
+    Platform::guardHandler([] {
+        // The retrieval: save, the quote's data, the hand-off file.
+    });
+}
+
+void TFicheQuorvaneRecupDevis::btnAnnulerRecuperationClick()
+{
+    Platform::guardHandler([this] { Close(); });
+}

@@ -1,0 +1,85 @@
+// ConfigurateurZembrel: the quote dialog, the one window and the one holder of the connector's state.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "Forms.h"
+#include "TextForms.h"
+#include "quorvane_plinthor.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TFicheQuorvaneRecupDevis;
+}
+
+// Version of the configuration file this program reads.
+extern const AnsiString ExpectedConfigVersion;
+// Product and supplier references of the configurator request for the supplier's garage doors.
+extern const AnsiString RefProdGarageDoor;
+extern const AnsiString RefFournZembrel;
+
+class TFicheQuorvaneRecupDevis : public TForm
+{
+    Q_OBJECT
+
+public:
+    // Builds the controls from the layout and the service proxy; makes no service call and touches no file.
+    // An error of the proxy factory leaves the constructor.
+    explicit TFicheQuorvaneRecupDevis(TComponent *Owner);
+    ~TFicheQuorvaneRecupDevis() override;
+
+    void SetTempFile(const AnsiString &path);
+    void SetConfigFile(const AnsiString &path);
+    AnsiString GetTempFile() const;
+    AnsiString GetConfigFile() const;
+
+    // The factory that builds the proxy; tests replace it to watch or fail the construction. An empty
+    // function restores MakeQuorvaneProxy. Returns the one it replaces.
+    using ProxyFactory = std::function<NS_quorvane_plinthor::_di_QuorvanePortType(
+        bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject)>;
+    static ProxyFactory setProxyFactory(ProxyFactory factory);
+
+    // The controls, in the layout's order.
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QPushButton *btnDevisRecuperer = nullptr;
+    QPushButton *btnAnnulerRecuperation = nullptr;
+    QLabel *imgZembrel = nullptr;
+
+    // Reads the configuration file into the fields; returns 1 when the dialog cannot go on.
+    unsigned char LoadConfig(const AnsiString &path);
+    // Turns the supplier code into the product and supplier references.
+    void ApplyFnsCode(const AnsiString &code);
+
+public slots:
+    // Bound by name in the layout: activation, and the click of each button.
+    void FormActivate();
+    void btnDevisRecupererClick();
+    void btnAnnulerRecuperationClick();
+
+private:
+    friend class TestAccess;
+
+    std::unique_ptr<Ui::TFicheQuorvaneRecupDevis> m_layout;
+
+    AnsiString FVersion;
+    AnsiString FTempFile;
+    AnsiString FConfigFile;
+    NS_quorvane_plinthor::_di_QuorvanePortType FService;
+    UnicodeString FSession;
+    AnsiString FCompte;
+    AnsiString FIdentifiant;
+    AnsiString FMotDePasse;
+    AnsiString FRefProd;
+    AnsiString FRefFourn;
+    AnsiString FDevisRef;
+    AnsiString FDevisId;
+    bool FModeInsert = false;
+};
+
+// The dialog the entry function creates.
+extern TFicheQuorvaneRecupDevis *FicheQuorvaneRecupDevis;

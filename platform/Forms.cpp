@@ -1,0 +1,259 @@
+// ConfigurateurZembrel: the form library's roles over Qt Widgets.
+// SPDX-License-Identifier: MIT
+#include "Forms.h"
+
+#include "Dialogs.h"
+#include "SubstituteFonts.h"
+
+#include <QDynamicPropertyChangeEvent>
+#include <QFile>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QMetaObject>
+#include <QScreen>
+#include <QTranslator>
+
+#include <algorithm>
+#include <exception>
+
+using namespace Qt::Literals::StringLiterals;
+
+TApplication *Application = nullptr;
+
+namespace Platform {
+
+UnicodeString unknownErrorText()
+{
+    return u"Une erreur inattendue s'est produite."_s;
+}
+
+void reportCurrentException() noexcept
+{
+    try {
+        try {
+            throw;
+        } catch (const Exception &error) {
+            if (Application)
+                Application->ShowException(error);
+            else
+                showErrorMessage(error.Message());
+        } catch (const std::exception &error) {
+            const UnicodeString text = QString::fromLocal8Bit(error.what());
+            showErrorMessage(text.isEmpty() ? unknownErrorText() : text);
+        } catch (...) {
+            showErrorMessage(unknownErrorText());
+        }
+    } catch (...) {
+        // The report itself failed (no memory for the box): there is nothing left to tell the user with,
+        // and the event loop must go on all the same.
+    }
+}
+
+} // namespace Platform
+
+// --- TForm
+
+namespace {
+
+// A bitmap face without a bold variant is drawn regular when bold is asked for: Qt does not thicken bitmap
+// glyphs as Windows does. Such a caption is drawn in the form's font instead, which has its bold.
+bool canDrawBold(const QString &family)
+{
+    if (!QFontDatabase::hasFamily(family) || QFontDatabase::isScalable(family))
+        return true;
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::any_of(styles.begin(), styles.end(),
+        [&family](const QString &style) { return QFontDatabase::weight(family, style) >= QFont::Bold; });
+}
+
+} // namespace
+
+TForm::TForm(TComponent *Owner)
+    : QWidget(nullptr, Qt::Window)
+    , m_owner(Owner)
+{
+}
+
+TForm::~TForm() = default;
+
+void TForm::Close()
+{
+    close();
+}
+
+bool TForm::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::DynamicPropertyChange:
+        applyLayoutProperty(static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName());
+        break;
+    case QEvent::Show:
+        if (!m_shown) {
+            m_shown = true;
+            placeOnFirstShow();
+            queueActivation();
+        }
+        break;
+    case QEvent::WindowActivate:
+        if (m_shown)
+            queueActivation();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void TForm::layoutLoaded()
+{
+    // A font of the layout keeps the pixel height it was drawn with, whatever the screen's logical density:
+    // the controls have fixed pixel sizes, and a larger font would cut their captions.
+    const int pixelsPerInch = property("PixelsPerInch").toInt();
+    if (pixelsPerInch > 0) {
+        QList<QWidget *> widgets { this };
+        widgets += findChildren<QWidget *>();
+        for (QWidget *widget : std::as_const(widgets)) {
+            if (widget != this && !widget->testAttribute(Qt::WA_SetFont))
+                continue;
+            QFont font = widget->font();
+            if (widget != this && !(font.resolveMask() & QFont::SizeResolved))
+                continue;
+            if (font.pointSizeF() > 0) {
+                font.setPixelSize(qRound(font.pointSizeF() * pixelsPerInch / 72.0));
+                if (widget != this && font.bold() && !canDrawBold(font.family()))
+                    font.setFamilies({ this->font().family() });
+                widget->setFont(font);
+            }
+        }
+    }
+    if (m_fixedFrame)
+        setFixedSize(size());
+}
+
+void TForm::applyLayoutProperty(const QByteArray &name)
+{
+    const QVariant value = property(name.constData());
+    if (name == "BorderStyle") {
+        m_fixedFrame = value.toString() == u"bsDialog"_s;
+        if (m_fixedFrame) {
+            setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+            setFixedSize(size());
+        }
+    } else if (name == "Position") {
+        m_position = value.toString().toLatin1();
+    } else if (name == "OnActivate") {
+        m_activationSlot = value.toString().toLatin1();
+    }
+}
+
+void TForm::placeOnFirstShow()
+{
+    if (m_fixedFrame)
+        setFixedSize(size());
+    if (m_position != "poOwnerFormCenter" && m_position != "poScreenCenter")
+        return;
+    QRect area;
+    if (auto *ownerForm = qobject_cast<QWidget *>(m_owner.data()); ownerForm && ownerForm->isVisible()
+        && m_position == "poOwnerFormCenter")
+        area = ownerForm->frameGeometry();
+    else if (const QScreen *where = screen())
+        area = where->availableGeometry();
+    if (area.isValid())
+        move(area.center() - rect().center());
+}
+
+// The handler runs once, from the event loop, at the first show or the first activation, whichever comes
+// first: a window manager may never activate the window, and a handler that ran again (when a message box
+// closes, when the user comes back from the browser) would start the session anew and lose the user's work.
+void TForm::queueActivation()
+{
+    if (m_activationQueued)
+        return;
+    m_activationQueued = true;
+    QMetaObject::invokeMethod(this, &TForm::runActivationHandler, Qt::QueuedConnection);
+}
+
+void TForm::runActivationHandler()
+{
+    if (m_activationSlot.isEmpty())
+        return;
+    Platform::guardHandler([this] {
+        if (!QMetaObject::invokeMethod(this, m_activationSlot.constData(), Qt::DirectConnection))
+            throw Exception(u"Le gestionnaire d'activation « %1 » n'existe pas."_s.arg(
+                QString::fromLatin1(m_activationSlot)));
+    });
+}
+
+// --- TApplication
+
+TApplication::TApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    Application = this;
+
+    // Qt's own texts (buttons of the message boxes, context menus) in the program's language.
+    auto *translator = new QTranslator(this);
+    if (translator->load(u"qtbase_fr"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || translator->load(u"qtbase_fr"_s, applicationDirPath() + u"/translations"_s))
+        m_qtTranslationLoaded = installTranslator(translator);
+
+    Platform::registerSubstituteFonts();
+}
+
+TApplication::~TApplication()
+{
+    // The forms go while the application is whole: widgets must not outlive QApplication's own teardown.
+    destroyForms();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    const QString icon = u":/icons/ConfigurateurZembrel.ico"_s;
+    if (QFile::exists(icon))
+        setWindowIcon(QIcon(icon));
+    setQuitOnLastWindowClosed(true);
+}
+
+void TApplication::adoptForm(QWidget *form, std::function<void()> clearReference)
+{
+    m_forms.push_back({ form, std::move(clearReference) });
+    if (!m_mainForm)
+        m_mainForm = form;
+}
+
+void TApplication::destroyForms()
+{
+    for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it) {
+        delete it->form.data();
+        if (it->clearReference)
+            it->clearReference();
+    }
+    m_forms.clear();
+}
+
+void TApplication::Run()
+{
+    if (!m_mainForm)
+        return;
+    m_mainForm->show();
+    exec();
+}
+
+void TApplication::ShowException(const Exception &error)
+{
+    Platform::showErrorMessage(error.Message());
+}
+
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Platform::reportCurrentException();
+        return false;
+    }
+}
