@@ -1,0 +1,491 @@
+// ConfigurateurZembrel tests: loading the configuration file into the dialog.
+// SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
+#include "Dialogs.h"
+#include "Exception.h"
+#include "IniFile.h"
+#include "UnitFicheQuorvane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace NS_quorvane_plinthor;
+
+// The fields that loading the configuration writes.
+struct ConfigFields
+{
+    AnsiString version;
+    bool modeInsert = true;
+    AnsiString compte;
+    AnsiString identifiant;
+    AnsiString motDePasse;
+    AnsiString refProd;
+    AnsiString refFourn;
+    AnsiString devisId;
+    AnsiString devisRef;
+};
+Q_DECLARE_METATYPE(ConfigFields)
+
+class TestAccess
+{
+public:
+    static ConfigFields fields(const TFicheQuorvaneRecupDevis &dialog)
+    {
+        return {dialog.FVersion, dialog.FModeInsert, dialog.FCompte, dialog.FIdentifiant, dialog.FMotDePasse,
+            dialog.FRefProd, dialog.FRefFourn, dialog.FDevisId, dialog.FDevisRef};
+    }
+    static const _di_QuorvanePortType &service(const TFicheQuorvaneRecupDevis &dialog) { return dialog.FService; }
+};
+
+namespace {
+
+struct ShownMessage
+{
+    Platform::MessageKind kind;
+    UnicodeString text;
+};
+
+const QString NotConfigured = u"Le configurateur Quorvane n'est pas configuré."_s;
+const QString InvalidAddress = u"L'adresse du service Quorvane n'est pas valide."_s;
+
+// A file that a host writes for a new quote.
+const QByteArray CompleteIni = "[General]\r\n"
+                               "Version=1\r\n"
+                               "ModeInsert=0\r\n"
+                               "FnsCode=AF\r\n"
+                               "[Utilisateur]\r\n"
+                               "Compte=C-042\r\n"
+                               "Identifiant=jdupont\r\n"
+                               "MotDePasse=secret\r\n"
+                               "[Update]\r\n"
+                               "DevisId=17\r\n"
+                               "DevisRef=DEV-2024-001\r\n"_ba;
+
+const ConfigFields CompleteFields {
+    "1"_ba, false, "C-042"_ba, "jdupont"_ba, "secret"_ba, "PORTE_GAR"_ba, "ZEMBREL44"_ba, "17"_ba, "DEV-2024-001"_ba};
+
+// The fields of a freshly built dialog.
+const ConfigFields ConstructedFields {{}, true, {}, {}, {}, {}, {}, {}, {}};
+
+QByteArray without(const QByteArray &ini, const QByteArray &line)
+{
+    QByteArray result = ini;
+    result.replace(line + "\r\n"_ba, QByteArray());
+    return result;
+}
+
+QByteArray replaced(const QByteArray &ini, const QByteArray &line, const QByteArray &by)
+{
+    QByteArray result = ini;
+    result.replace(line + "\r\n"_ba, by + "\r\n"_ba);
+    return result;
+}
+
+// Succeeds when every field is equal; on a difference the failing QCOMPARE names the field.
+void compareFields(const ConfigFields &actual, const ConfigFields &expected)
+{
+    QCOMPARE(actual.version, expected.version);
+    QCOMPARE(actual.modeInsert, expected.modeInsert);
+    QCOMPARE(actual.compte, expected.compte);
+    QCOMPARE(actual.identifiant, expected.identifiant);
+    QCOMPARE(actual.motDePasse, expected.motDePasse);
+    QCOMPARE(actual.refProd, expected.refProd);
+    QCOMPARE(actual.refFourn, expected.refFourn);
+    QCOMPARE(actual.devisId, expected.devisId);
+    QCOMPARE(actual.devisRef, expected.devisRef);
+}
+
+#define COMPARE_FIELDS(actual, expected)                                                                               \
+    do {                                                                                                               \
+        compareFields(actual, expected);                                                                               \
+        if (QTest::currentTestFailed())                                                                                \
+            return;                                                                                                    \
+    } while (false)
+
+} // namespace
+
+class TestLoadConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void loadConfig_data();
+    void loadConfig();
+
+    void missingFile_data();
+    void missingFile();
+
+    void unreadableFile_data();
+    void unreadableFile();
+
+    void secondLoadKeepsReferences_data();
+    void secondLoadKeepsReferences();
+
+    void serviceAddress_data();
+    void serviceAddress();
+
+    void validAddressCarriesCalls();
+
+private:
+    QString writeIni(const QByteArray &bytes);
+    std::unique_ptr<TFicheQuorvaneRecupDevis> makeDialog();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<ShownMessage> m_messages;
+    Platform::MessageBoxHook m_previousHook;
+    TFicheQuorvaneRecupDevis::ProxyFactory m_previousFactory;
+    // The proxy object of the dialog's constructor, ours so that its endpoint can be read.
+    std::unique_ptr<THTTPRIO> m_constructorRio;
+};
+
+void TestLoadConfig::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_messages.clear();
+    m_previousHook = Platform::setMessageBoxHook(
+        [this](Platform::MessageKind kind, const UnicodeString &, const UnicodeString &text) {
+            m_messages.append({kind, text});
+        });
+    m_constructorRio = std::make_unique<THTTPRIO>();
+    m_previousFactory
+        = TFicheQuorvaneRecupDevis::setProxyFactory([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *) {
+              return MakeQuorvaneProxy(fromWsdl, address, m_constructorRio.get());
+          });
+}
+
+void TestLoadConfig::cleanup()
+{
+    TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previousFactory));
+    Platform::setMessageBoxHook(std::move(m_previousHook));
+    m_constructorRio.reset();
+    // No dialog and no proxy outlives its test.
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(THTTPRIO::instanceCount(), 0);
+}
+
+QString TestLoadConfig::writeIni(const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(u"zembrel é.ini"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+std::unique_ptr<TFicheQuorvaneRecupDevis> TestLoadConfig::makeDialog()
+{
+    return std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
+}
+
+void TestLoadConfig::loadConfig_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<ConfigFields>("fields");
+
+    const auto with = [](ConfigFields fields, auto change) {
+        change(fields);
+        return fields;
+    };
+    const ConfigFields noKeys = {"0"_ba, true, {}, {}, {}, {}, {}, {}, {}};
+
+    QTest::newRow("complete") << CompleteIni << 0 << CompleteFields;
+    QTest::newRow("no-keys-at-all") << "; écrit par l'hôte\r\n[General]\r\n[Autre]\r\nX=1\r\n"_ba << 1 << noKeys;
+    QTest::newRow("empty-file") << QByteArray() << 1 << noKeys;
+
+    const auto noRefs = with(CompleteFields, [](ConfigFields &f) { f.refProd = f.refFourn = {}; });
+    QTest::newRow("fnscode-lowercase") << replaced(CompleteIni, "FnsCode=AF"_ba, "FnsCode=af"_ba) << 1 << noRefs;
+    QTest::newRow("fnscode-other") << replaced(CompleteIni, "FnsCode=AF"_ba, "FnsCode=BX"_ba) << 1 << noRefs;
+    QTest::newRow("fnscode-longer") << replaced(CompleteIni, "FnsCode=AF"_ba, "FnsCode=AFX"_ba) << 1 << noRefs;
+    QTest::newRow("fnscode-empty") << replaced(CompleteIni, "FnsCode=AF"_ba, "FnsCode="_ba) << 1 << noRefs;
+    QTest::newRow("fnscode-absent") << without(CompleteIni, "FnsCode=AF"_ba) << 1 << noRefs;
+    // The reader takes the blanks off, as the Windows format does.
+    QTest::newRow("fnscode-with-blanks") << replaced(CompleteIni, "FnsCode=AF"_ba, "FnsCode =  AF  "_ba) << 0
+                                         << CompleteFields;
+
+    QTest::newRow("update-section-missing") << without(without(without(CompleteIni, "[Update]"_ba), "DevisId=17"_ba),
+        "DevisRef=DEV-2024-001"_ba) << 0 << with(CompleteFields, [](ConfigFields &f) { f.devisId = f.devisRef = {}; });
+
+    QTest::newRow("modeinsert-0") << CompleteIni << 0 << CompleteFields;
+    const auto inserting = with(CompleteFields, [](ConfigFields &f) { f.modeInsert = true; });
+    QTest::newRow("modeinsert-1") << replaced(CompleteIni, "ModeInsert=0"_ba, "ModeInsert=1"_ba) << 0 << inserting;
+    QTest::newRow("modeinsert-absent") << without(CompleteIni, "ModeInsert=0"_ba) << 0 << inserting;
+    QTest::newRow("modeinsert-unreadable-text")
+        << replaced(CompleteIni, "ModeInsert=0"_ba, "ModeInsert=non"_ba) << 0 << inserting;
+
+    QTest::newRow("version-absent") << without(CompleteIni, "Version=1"_ba) << 0
+                                    << with(CompleteFields, [](ConfigFields &f) { f.version = "0"_ba; });
+    QTest::newRow("version-empty") << replaced(CompleteIni, "Version=1"_ba, "Version="_ba) << 0
+                                   << with(CompleteFields, [](ConfigFields &f) { f.version = {}; });
+
+    // Every key is stored even when the file is incomplete.
+    QTest::newRow("compte-absent") << without(CompleteIni, "Compte=C-042"_ba) << 1
+                                   << with(CompleteFields, [](ConfigFields &f) { f.compte = {}; });
+    QTest::newRow("identifiant-empty") << replaced(CompleteIni, "Identifiant=jdupont"_ba, "Identifiant="_ba) << 1
+                                       << with(CompleteFields, [](ConfigFields &f) { f.identifiant = {}; });
+    QTest::newRow("motdepasse-absent") << without(CompleteIni, "MotDePasse=secret"_ba) << 1
+                                       << with(CompleteFields, [](ConfigFields &f) { f.motDePasse = {}; });
+    QTest::newRow("utilisateur-section-missing")
+        << without(CompleteIni, "[Utilisateur]"_ba) << 1
+        << with(CompleteFields, [](ConfigFields &f) { f.compte = f.identifiant = f.motDePasse = {}; });
+
+    QTest::newRow("semicolon-in-password") << replaced(CompleteIni, "MotDePasse=secret"_ba, "MotDePasse=ab ;cd"_ba) << 0
+                                           << with(CompleteFields, [](ConfigFields &f) { f.motDePasse = "ab ;cd"_ba; });
+    QTest::newRow("quoted-password") << replaced(CompleteIni, "MotDePasse=secret"_ba, "MotDePasse=\" a#b \""_ba) << 0
+                                     << with(CompleteFields, [](ConfigFields &f) { f.motDePasse = " a#b "_ba; });
+    QTest::newRow("names-in-other-case")
+        << "[GENERAL]\nversion=1\nmodeinsert=0\nfnscode=AF\n[utilisateur]\nCOMPTE=C-042\nidentifiant=jdupont\n"
+           "motdepasse=secret\n[update]\ndevisid=17\nDEVISREF=DEV-2024-001\n"_ba
+        << 0 << CompleteFields;
+    QTest::newRow("first-of-repeated-keys")
+        << replaced(CompleteIni, "Compte=C-042"_ba, "Compte=C-042\r\nCompte=C-999"_ba) << 0 << CompleteFields;
+    // Stored in the 8-bit code page, as the values go on from there.
+    QTest::newRow("accents-utf8-bom") << "\xef\xbb\xbf"_ba
+            + replaced(CompleteIni, "Compte=C-042"_ba, u"Compte=Société Éléa"_s.toUtf8())
+                                      << 0 << with(CompleteFields, [](ConfigFields &f) {
+                                             f.compte = TextForms::toAnsi(u"Société Éléa"_s);
+                                         });
+}
+
+void TestLoadConfig::loadConfig()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, result);
+    QFETCH(ConfigFields, fields);
+
+    const QString path = writeIni(ini);
+    QVERIFY(!path.isEmpty());
+    auto dialog = makeDialog();
+    dialog->SetConfigFile(TextForms::toAnsi(path));
+    const int readersBefore = TIniFile::constructionCount();
+
+    QCOMPARE(int(dialog->LoadConfig(dialog->GetConfigFile())), result);
+    COMPARE_FIELDS(TestAccess::fields(*dialog), fields);
+    // An incomplete file is not announced: the activation closes the dialog without a word.
+    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(TIniFile::constructionCount(), readersBefore + 1);
+}
+
+void TestLoadConfig::missingFile_data()
+{
+    QTest::addColumn<QString>("relativePath");
+
+    QTest::newRow("absent-file") << u"absent.ini"_s;
+    QTest::newRow("absent-folder-in-path") << u"dossier absent/config.ini"_s;
+    QTest::newRow("empty-path") << QString();
+}
+
+void TestLoadConfig::missingFile()
+{
+    QFETCH(QString, relativePath);
+
+    auto dialog = makeDialog();
+    // A first load fills the fields, so that "unchanged" means something.
+    const QString good = writeIni(CompleteIni);
+    QVERIFY(!good.isEmpty());
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(good))), 0);
+
+    const QString path = relativePath.isEmpty() ? QString() : m_dir->filePath(relativePath);
+    const int readersBefore = TIniFile::constructionCount();
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 1);
+
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages.first().kind, Platform::MessageKind::Message);
+    QCOMPARE(m_messages.first().text, NotConfigured);
+    QCOMPARE(TIniFile::constructionCount(), readersBefore);
+    COMPARE_FIELDS(TestAccess::fields(*dialog), CompleteFields);
+}
+
+void TestLoadConfig::unreadableFile_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("folder") << u"folder"_s;
+    QTest::newRow("no-permission") << u"no-permission"_s;
+}
+
+void TestLoadConfig::unreadableFile()
+{
+    QFETCH(QString, kind);
+
+    QString path;
+    if (kind == u"folder") {
+        path = m_dir->filePath(u"config.ini"_s);
+        QVERIFY(QDir().mkdir(path));
+    } else {
+        path = writeIni(CompleteIni);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        if (QFile probe(path); probe.open(QIODevice::ReadOnly))
+            QSKIP("This account reads files whatever their permissions (administrator); the folder row stands");
+    }
+
+    auto dialog = makeDialog();
+    QString error;
+    try {
+        dialog->LoadConfig(TextForms::toAnsi(path));
+        QFAIL("LoadConfig returned on a file that cannot be read");
+    } catch (const Exception &e) {
+        error = e.Message();
+    }
+    QVERIFY2(error.startsWith(u"Impossible de lire le fichier de configuration « "_s + path + u" » : "_s),
+        qPrintable(error));
+    // The error is the caller's to show; loading shows nothing of its own and changes no field.
+    QCOMPARE(m_messages.size(), 0);
+    COMPARE_FIELDS(TestAccess::fields(*dialog), ConstructedFields);
+}
+
+void TestLoadConfig::secondLoadKeepsReferences_data()
+{
+    QTest::addColumn<QByteArray>("fnsCodeLine");
+
+    QTest::newRow("other-code") << "FnsCode=BX"_ba;
+    QTest::newRow("lowercase-code") << "FnsCode=af"_ba;
+    QTest::newRow("empty-code") << "FnsCode="_ba;
+    QTest::newRow("no-code") << QByteArray();
+}
+
+void TestLoadConfig::secondLoadKeepsReferences()
+{
+    QFETCH(QByteArray, fnsCodeLine);
+
+    auto dialog = makeDialog();
+    const QString first = writeIni(CompleteIni);
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(first))), 0);
+
+    QByteArray second = replaced(CompleteIni, "Compte=C-042"_ba, "Compte=C-777"_ba);
+    second = fnsCodeLine.isEmpty() ? without(second, "FnsCode=AF"_ba) : replaced(second, "FnsCode=AF"_ba, fnsCodeLine);
+    const QString secondPath = writeIni(second);
+    QVERIFY(!secondPath.isEmpty());
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(secondPath))), 0);
+
+    ConfigFields expected = CompleteFields;
+    expected.compte = "C-777"_ba;
+    COMPARE_FIELDS(TestAccess::fields(*dialog), expected);
+    QCOMPARE(m_messages.size(), 0);
+}
+
+void TestLoadConfig::serviceAddress_data()
+{
+    QTest::addColumn<QByteArray>("serviceLines");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("outcome"); // "default", "used" or "invalid"
+
+    QTest::newRow("no-service-section") << QByteArray() << true << u"default"_s;
+    QTest::newRow("section-without-key") << "[Service]\r\nAutre=x\r\n"_ba << true << u"default"_s;
+    QTest::newRow("empty-value") << "[Service]\r\nAdresse=\r\n"_ba << true << u"default"_s;
+    QTest::newRow("blank-value") << "[Service]\r\nAdresse=   \r\n"_ba << true << u"default"_s;
+    QTest::newRow("empty-quoted-value") << "[Service]\r\nAdresse=\"\"\r\n"_ba << true << u"default"_s;
+    QTest::newRow("key-in-another-section") << "[Update2]\r\nAdresse=ftp://x\r\n"_ba << true << u"default"_s;
+
+    QTest::newRow("http") << "[Service]\r\nAdresse=http://127.0.0.1:1/ws.php\r\n"_ba << true << u"used"_s;
+    QTest::newRow("https") << "[Service]\r\nAdresse=https://staging.quorvane.example/ws.php\r\n"_ba << true
+                           << u"used"_s;
+    QTest::newRow("scheme-in-capitals") << "[Service]\r\nAdresse=HTTPS://staging.quorvane.example/\r\n"_ba << true
+                                        << u"used"_s;
+    QTest::newRow("names-in-other-case") << "[SERVICE]\r\nadresse=http://127.0.0.1:1/\r\n"_ba << true << u"used"_s;
+    QTest::newRow("quoted") << "[Service]\r\nAdresse=\"http://127.0.0.1:1/ws\"\r\n"_ba << true << u"used"_s;
+    // A valid address does not make an incomplete file complete, and says nothing.
+    QTest::newRow("valid-in-incomplete-file")
+        << "[Service]\r\nAdresse=http://127.0.0.1:1/\r\n"_ba << false << u"used"_s;
+
+    QTest::newRow("ftp-scheme") << "[Service]\r\nAdresse=ftp://127.0.0.1/ws\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("file-scheme") << "[Service]\r\nAdresse=file:///etc/hosts\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("no-scheme") << "[Service]\r\nAdresse=127.0.0.1/ws.php\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("relative-path") << "[Service]\r\nAdresse=/ws.php\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("no-host") << "[Service]\r\nAdresse=http:///ws.php\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("scheme-only") << "[Service]\r\nAdresse=https:\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("blank-in-host") << "[Service]\r\nAdresse=http://staging quorvane/\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("port-out-of-range") << "[Service]\r\nAdresse=http://127.0.0.1:70000/\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("plain-text") << "[Service]\r\nAdresse=serveur de test\r\n"_ba << true << u"invalid"_s;
+    QTest::newRow("mailto") << "[Service]\r\nAdresse=mailto:a@b.example\r\n"_ba << true << u"invalid"_s;
+    // Reported even when other keys are missing: the address is checked before completeness.
+    QTest::newRow("invalid-in-incomplete-file") << "[Service]\r\nAdresse=ftp://x/\r\n"_ba << false << u"invalid"_s;
+}
+
+void TestLoadConfig::serviceAddress()
+{
+    QFETCH(QByteArray, serviceLines);
+    QFETCH(bool, complete);
+    QFETCH(QString, outcome);
+
+    const QByteArray base = complete ? CompleteIni : without(CompleteIni, "MotDePasse=secret"_ba);
+    const QString path = writeIni(base + serviceLines);
+    QVERIFY(!path.isEmpty());
+
+    auto dialog = makeDialog();
+    const _di_QuorvanePortType before = TestAccess::service(*dialog);
+    QVERIFY(before);
+    QCOMPARE(m_constructorRio->URL(), DefaultEndpointUrl);
+
+    const int result = dialog->LoadConfig(TextForms::toAnsi(path));
+    const _di_QuorvanePortType &after = TestAccess::service(*dialog);
+
+    if (outcome == u"invalid") {
+        QCOMPARE(result, 1);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages.first().kind, Platform::MessageKind::Message);
+        QCOMPARE(m_messages.first().text, InvalidAddress);
+        QCOMPARE(after.get(), before.get());
+    } else {
+        QCOMPARE(result, complete ? 0 : 1);
+        QCOMPARE(m_messages.size(), 0);
+        if (outcome == u"default") {
+            // The proxy of the constructor stays, with its endpoint.
+            QCOMPARE(after.get(), before.get());
+            QCOMPARE(m_constructorRio->URL(), DefaultEndpointUrl);
+        } else {
+            QVERIFY(after);
+            QVERIFY(after.get() != before.get());
+        }
+    }
+    // The fields are those of the file whatever the address.
+    ConfigFields expected = CompleteFields;
+    if (!complete)
+        expected.motDePasse = {};
+    COMPARE_FIELDS(TestAccess::fields(*dialog), expected);
+}
+
+void TestLoadConfig::validAddressCarriesCalls()
+{
+    CapturingServer server;
+    server.setReply(
+        CannedReply::xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                         " xmlns:ns1=\"urn:quorvane\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+                         " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                         " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
+                         "<ns1:authenticatePlinthorResponse><return xsi:type=\"xsd:string\">jeton-42</return>"
+                         "</ns1:authenticatePlinthorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>\n"_ba));
+    const QUrl address = server.url(u"/preproduction/ws.php"_s);
+    QCOMPARE(address.host(), u"127.0.0.1"_s);
+
+    const QString path = writeIni(CompleteIni + "[Service]\r\nAdresse="_ba + address.toEncoded() + "\r\n"_ba);
+    QVERIFY(!path.isEmpty());
+    auto dialog = makeDialog();
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 0);
+
+    // A call on the dialog's proxy now reaches the address of the file.
+    const UnicodeString token
+        = TestAccess::service(*dialog)->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
+    QCOMPARE(token, u"jeton-42"_s);
+    QCOMPARE(server.requests().size(), 1);
+    QCOMPARE(server.requests().first().method, "POST"_ba);
+    QCOMPARE(server.requests().first().path, "/preproduction/ws.php"_ba);
+    QVERIFY(server.requests().first().body.contains("authenticatePlinthor"));
+    QCOMPARE(m_messages.size(), 0);
+}
+
+QTEST_MAIN(TestLoadConfig)
+#include "tst_loadconfig.moc"
