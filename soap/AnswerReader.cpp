@@ -160,6 +160,9 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
         const ValueReader reader(doc);
         for (const auto &entry : doc.resolve(*detail).children) {
             const SoapElement &value = doc.resolve(*entry);
+            // PHP writes a nil entry of the declared fault type when the fault has no detail of its own.
+            if (value.nil)
+                continue;
             const TypeInfo *type = faultTypeOf(value.xsiType ? value : *entry);
             if (!type)
                 continue;

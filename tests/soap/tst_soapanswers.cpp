@@ -232,6 +232,9 @@ private Q_SLOTS:
                                    << u"ERemotableException:Requête invalide|SOAP-ENV:Client"_s;
         QTest::newRow("unqualified-code") << fault("42", "Code maison") << 500
                                           << u"ERemotableException:Code maison|42"_s;
+        QTest::newRow("nil-failure-detail")
+            << fault("SOAP-ENV:Server", "Sans détail", "<ns2:FailureType xsi:nil=\"true\" xsi:type=\"ns2:FailureType\"/>")
+            << 500 << u"ERemotableException:Sans détail|SOAP-ENV:Server"_s;
         QTest::newRow("other-detail") << fault("SOAP-ENV:Server", "Autre", "<trace>pile</trace>") << 500
                                       << u"ERemotableException:Autre|SOAP-ENV:Server"_s;
         QTest::newRow("fault-with-status-200") << fault("SOAP-ENV:Server", "Avec 200", failureDetail("5")) << 200
