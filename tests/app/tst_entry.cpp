@@ -1,0 +1,256 @@
+// ConfigurateurZembrel tests: the entry function, run in this process with the message boxes captured.
+// SPDX-License-Identifier: MIT
+#include "Forms.h"
+#include "PlatformCapture.h"
+#include "StyleManager.h"
+#include "UnitFicheQuorvane.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+// app/main.cpp, compiled into this test under this name.
+int zembrelEntry(int argc, char *argv[]);
+
+namespace {
+
+const QString WrongCountText = u"Verifiez vos paramétres !\n1. Fichier temp.\n2. Fichier config Quorvane."_s;
+
+// The command line of one run, kept alive for the application object.
+class CommandLine
+{
+public:
+    explicit CommandLine(const QStringList &arguments)
+    {
+        m_storage.append(QByteArrayLiteral("ConfigurateurZembrel"));
+        for (const QString &argument : arguments)
+            m_storage.append(argument.toLocal8Bit());
+        for (QByteArray &argument : m_storage)
+            m_pointers.append(argument.data());
+        m_pointers.append(nullptr);
+    }
+    int argc() const { return int(m_storage.size()); }
+    char **argv() { return m_pointers.data(); }
+
+private:
+    QList<QByteArray> m_storage;
+    QList<char *> m_pointers;
+};
+
+// What a run showed and built, seen from inside it.
+struct RunRecord
+{
+    int proxiesBuilt = 0;
+    bool dialogSeen = false;
+    QString styleWhenBoxShown = u"(pas de boîte)"_s;
+    bool dialogExistedWhenBoxShown = false;
+    QString title;
+    QSize clientSize;
+    QByteArray tempFile;
+    QByteArray configFile;
+    QString activeStyle;
+};
+
+// Builds the real proxy but counts it, and gives a run a hook inside its message loop.
+class ProxyWatch
+{
+public:
+    explicit ProxyWatch(RunRecord &record, std::function<void()> thenInLoop = {},
+        std::function<void()> failWith = {})
+        : m_previous(TFicheQuorvaneRecupDevis::setProxyFactory(
+              [&record, thenInLoop, failWith](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+                  ++record.proxiesBuilt;
+                  if (failWith)
+                      failWith();
+                  if (thenInLoop)
+                      QTimer::singleShot(0, qApp, thenInLoop);
+                  return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, object);
+              }))
+    {
+    }
+    ~ProxyWatch() { TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previous)); }
+
+private:
+    TFicheQuorvaneRecupDevis::ProxyFactory m_previous;
+};
+
+TFicheQuorvaneRecupDevis *visibleDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<TFicheQuorvaneRecupDevis *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+bool anyDialogExists()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TFicheQuorvaneRecupDevis *>(widget))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void wrongArgumentCount_data();
+    void wrongArgumentCount();
+    void twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram();
+    void missingFilesDoNotStopStartUp();
+    void errorWhileTheDialogIsConstructed_data();
+    void errorWhileTheDialogIsConstructed();
+};
+
+void TestEntry::wrongArgumentCount_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("one") << QStringList { u"retour.xml"_s };
+    QTest::newRow("three") << QStringList { u"retour.xml"_s, u"config.ini"_s, u"de-trop"_s };
+}
+
+void TestEntry::wrongArgumentCount()
+{
+    QFETCH(QStringList, arguments);
+    RunRecord record;
+    ProxyWatch watch(record);
+    MessageCapture messages;
+    messages.onBox = [&record](const MessageCapture::Box &) {
+        record.styleWhenBoxShown = TStyleManager::ActiveStyleName();
+        record.dialogExistedWhenBoxShown = anyDialogExists() || FicheQuorvaneRecupDevis != nullptr;
+    };
+    CommandLine line(arguments);
+    QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
+
+    QCOMPARE(messages.boxes.size(), 1);
+    QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Message);
+    QCOMPARE(messages.boxes.first().text, WrongCountText);
+    QCOMPARE(messages.boxes.first().text.split(u'\n').size(), 3);
+    QCOMPARE(record.styleWhenBoxShown, QString());
+    QVERIFY(!record.dialogExistedWhenBoxShown);
+    QCOMPARE(record.proxiesBuilt, 0);
+    QCOMPARE(FicheQuorvaneRecupDevis, nullptr);
+}
+
+void TestEntry::twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram()
+{
+    QTemporaryDir work;
+    QVERIFY(work.isValid());
+    const QString tempFile = work.filePath(u"retour.xml"_s);
+    const QString configFile = work.filePath(u"quorvane.ini"_s);
+    QFile config(configFile);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[General]\r\nVersion=1\r\n");
+    config.close();
+
+    RunRecord record;
+    std::function<void()> closeWhenShown;
+    closeWhenShown = [&record, &closeWhenShown] {
+        TFicheQuorvaneRecupDevis *dialog = visibleDialog();
+        if (!dialog) {
+            QTimer::singleShot(10, qApp, closeWhenShown);
+            return;
+        }
+        record.dialogSeen = true;
+        record.title = dialog->windowTitle();
+        record.clientSize = dialog->size();
+        record.tempFile = dialog->GetTempFile();
+        record.configFile = dialog->GetConfigFile();
+        record.activeStyle = TStyleManager::ActiveStyleName();
+        // The title bar's close box: the window system asks the window to close.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(dialog->windowHandle(), &close);
+    };
+    ProxyWatch watch(record, closeWhenShown);
+    MessageCapture messages;
+    CommandLine line({ tempFile, configFile });
+    QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
+
+    QVERIFY(record.dialogSeen);
+    QCOMPARE(record.proxiesBuilt, 1);
+    QCOMPARE(record.title, u"Configurateur Zembrel"_s);
+    QCOMPARE(record.clientSize, QSize(399, 188));
+    QCOMPARE(record.tempFile, tempFile.toLocal8Bit());
+    QCOMPARE(record.configFile, configFile.toLocal8Bit());
+    QCOMPARE(record.activeStyle, u"Smokey Quartz Kamri"_s);
+    QVERIFY2(messages.boxes.isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    // Nothing written: the folder holds the configuration file alone.
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"quorvane.ini"_s });
+    QCOMPARE(FicheQuorvaneRecupDevis, nullptr);
+}
+
+void TestEntry::missingFilesDoNotStopStartUp()
+{
+    QTemporaryDir work;
+    RunRecord record;
+    std::function<void()> closeWhenShown;
+    closeWhenShown = [&record, &closeWhenShown] {
+        if (TFicheQuorvaneRecupDevis *dialog = visibleDialog()) {
+            record.dialogSeen = true;
+            dialog->Close();
+        } else {
+            QTimer::singleShot(10, qApp, closeWhenShown);
+        }
+    };
+    ProxyWatch watch(record, closeWhenShown);
+    MessageCapture messages;
+    CommandLine line({ work.filePath(u"absent/retour.xml"_s), work.filePath(u"absent.ini"_s) });
+    QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
+    QVERIFY(record.dialogSeen);
+    QVERIFY(QDir(work.path()).isEmpty());
+}
+
+void TestEntry::errorWhileTheDialogIsConstructed_data()
+{
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("platform-exception") << 0 << u"Le service web est introuvable."_s;
+    QTest::newRow("other-value") << 1 << QString();
+}
+
+void TestEntry::errorWhileTheDialogIsConstructed()
+{
+    QFETCH(int, thrown);
+    QFETCH(QString, shown);
+    RunRecord record;
+    ProxyWatch watch(
+        record, {}, [thrown] {
+            if (thrown == 0)
+                throw Exception(u"Le service web est introuvable."_s);
+            throw std::runtime_error("not an Exception");
+        });
+    MessageCapture messages;
+    messages.onBox = [&record](const MessageCapture::Box &) { record.dialogSeen = visibleDialog() != nullptr; };
+    QTemporaryDir work;
+    CommandLine line({ work.filePath(u"retour.xml"_s), work.filePath(u"quorvane.ini"_s) });
+    QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
+
+    QCOMPARE(record.proxiesBuilt, 1);
+    QCOMPARE(messages.boxes.size(), 1);
+    QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Error);
+    QCOMPARE(messages.boxes.first().text, shown);
+    QVERIFY(!record.dialogSeen);
+    QCOMPARE(FicheQuorvaneRecupDevis, nullptr);
+    QVERIFY(QDir(work.path()).isEmpty());
+}
+
+// Each run makes and ends its own application object, as the program does; this main makes none.
+int main(int argc, char *argv[])
+{
+    TestEntry test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_entry.moc"

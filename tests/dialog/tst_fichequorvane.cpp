@@ -1,0 +1,506 @@
+// ConfigurateurZembrel tests: the quote dialog's layout, fonts, logo, bindings, fields and accessors.
+// SPDX-License-Identifier: MIT
+#include "Forms.h"
+#include "PlatformCapture.h"
+#include "StyleManager.h"
+#include "UnitFicheQuorvane.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using NS_quorvane_plinthor::_di_QuorvanePortType;
+using NS_quorvane_plinthor::QuorvanePortType;
+
+// Reads the dialog's private state.
+class TestAccess
+{
+public:
+    explicit TestAccess(const TFicheQuorvaneRecupDevis &dialog)
+        : d(dialog)
+    {
+    }
+    QList<AnsiString> strings() const
+    {
+        return { d.FVersion, d.FTempFile, d.FConfigFile, d.FCompte, d.FIdentifiant, d.FMotDePasse, d.FRefProd,
+            d.FRefFourn, d.FDevisRef, d.FDevisId };
+    }
+    const UnicodeString &session() const { return d.FSession; }
+    QuorvanePortType *service() const { return d.FService.get(); }
+    bool modeInsert() const { return d.FModeInsert; }
+
+private:
+    const TFicheQuorvaneRecupDevis &d;
+};
+
+namespace {
+
+// A service that answers nothing and counts its references.
+class CountedService : public QuorvanePortType
+{
+public:
+    int references = 0;
+    void AddRef() override { ++references; }
+    void Release() override { --references; }
+
+    UnicodeString authenticatePlinthor(const UnicodeString, const UnicodeString, const UnicodeString) override
+    {
+        return {};
+    }
+    NS_quorvane_plinthor::MyArrayOfAssistantStructType getListAssistant(const UnicodeString) override { return {}; }
+    bool createDocument(const UnicodeString) override { return false; }
+    bool setInfoClient(const UnicodeString, const NS_quorvane_plinthor::infoClientStruct *) override { return false; }
+    bool setInfoDocument(const UnicodeString, const NS_quorvane_plinthor::infoDocumentStruct *) override
+    {
+        return false;
+    }
+    UnicodeString getUrlProject(const UnicodeString, const NS_quorvane_plinthor::getUrlProjectStruct *) override
+    {
+        return {};
+    }
+    UnicodeString getUrlConfigurators(const UnicodeString,
+        const NS_quorvane_plinthor::getUrlConfiguratorsStruct *) override
+    {
+        return {};
+    }
+    UnicodeString save(const UnicodeString) override { return {}; }
+    bool open(const UnicodeString, const UnicodeString) override { return false; }
+    UnicodeString getDataConfigurator(const UnicodeString, const UnicodeString) override { return {}; }
+    NS_quorvane_plinthor::TStringDynArray generateUrlPdf(const UnicodeString, const UnicodeString) override
+    {
+        return {};
+    }
+};
+
+struct FactoryCall
+{
+    bool fromWsdl;
+    UnicodeString address;
+    THTTPRIO *proxyObject;
+};
+
+// Installs a factory that records its calls and hands out `service`, for the scope of a test.
+class FactorySpy
+{
+public:
+    explicit FactorySpy(CountedService *service)
+        : m_previous(TFicheQuorvaneRecupDevis::setProxyFactory(
+              [this, service](bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject) {
+                  calls.append({ fromWsdl, address, proxyObject });
+                  return _di_QuorvanePortType(service);
+              }))
+    {
+    }
+    ~FactorySpy() { TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previous)); }
+    QList<FactoryCall> calls;
+
+private:
+    TFicheQuorvaneRecupDevis::ProxyFactory m_previous;
+};
+
+bool layoutFaceInstalled(const QString &family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+void useLook(const QString &look)
+{
+    if (look == u"Smokey Quartz Kamri"_s) {
+        QVERIFY(TStyleManager::TrySetStyle(look, false));
+    } else {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+}
+
+} // namespace
+
+class TestFicheQuorvane : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void unitConstants();
+    void dialogFrame();
+    void controls_data();
+    void controls();
+    void fonts_data();
+    void fonts();
+    void captionsFit_data();
+    void captionsFit();
+    void logoIsDrawnUnscaledWithItsLastRowCut();
+    void tabOrderAndNoDefaultButton();
+    void layoutBindsTheHandlersByName();
+    void cancelClosesTheDialog();
+
+    void freshDialogHoldsItsDefaults();
+    void proxyComesFromTheDefaultFactory();
+    void destructionGivesUpTheProxy();
+    void pathAccessorsKeepTheBytes_data();
+    void pathAccessorsKeepTheBytes();
+
+private:
+    std::unique_ptr<TFicheQuorvaneRecupDevis> makeDialog();
+    CountedService m_service;
+};
+
+void TestFicheQuorvane::init()
+{
+    // A binding of the layout whose slot is missing shows up as a warning at construction.
+    QTest::failOnWarning(QRegularExpression(u"QObject::connect|QMetaObject::connectSlotsByName"_s));
+}
+
+void TestFicheQuorvane::cleanup()
+{
+    const QWidgetList left = QApplication::topLevelWidgets();
+    for (QWidget *widget : left)
+        QVERIFY2(!widget->isVisible(), widget->metaObject()->className());
+}
+
+std::unique_ptr<TFicheQuorvaneRecupDevis> TestFicheQuorvane::makeDialog()
+{
+    FactorySpy spy(&m_service);
+    return std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
+}
+
+void TestFicheQuorvane::unitConstants()
+{
+    QCOMPARE(ExpectedConfigVersion, QByteArray("1"));
+    QCOMPARE(RefProdGarageDoor, QByteArray("PORTE_GAR"));
+    QCOMPARE(RefFournZembrel, QByteArray("ZEMBREL44"));
+}
+
+void TestFicheQuorvane::dialogFrame()
+{
+    const auto dialog = makeDialog();
+    QCOMPARE(dialog->windowTitle(), u"Configurateur Zembrel"_s);
+    QCOMPARE(dialog->size(), QSize(399, 188));
+    QCOMPARE(dialog->minimumSize(), QSize(399, 188));
+    QCOMPARE(dialog->maximumSize(), QSize(399, 188));
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QCOMPARE(dialog->geometry().size(), QSize(399, 188));
+    dialog->resize(500, 300);
+    QCOMPARE(dialog->size(), QSize(399, 188));
+    dialog->close();
+}
+
+void TestFicheQuorvane::controls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Label1") << u"Label1"_s << QRect(80, 104, 239, 13)
+                            << u"Une fois votre chiffrage terminé veuillez : "_s;
+    QTest::newRow("Label2") << u"Label2"_s << QRect(190, 146, 15, 13) << u"ou "_s;
+    QTest::newRow("imgZembrel") << u"imgZembrel"_s << QRect(16, 8, 362, 73) << QString();
+    QTest::newRow("btnDevisRecuperer") << u"btnDevisRecuperer"_s << QRect(24, 137, 160, 33) << u"Récupérer le devis"_s;
+    QTest::newRow("btnAnnulerRecuperation")
+        << u"btnAnnulerRecuperation"_s << QRect(209, 139, 160, 30) << u"Annuler et ne rien récupérer"_s;
+}
+
+void TestFicheQuorvane::controls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    const auto dialog = makeDialog();
+    auto *control = dialog->findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), dialog.get());
+    QCOMPARE(control->geometry(), geometry);
+    if (auto *label = qobject_cast<QLabel *>(control))
+        QCOMPARE(label->text(), caption);
+    else if (auto *button = qobject_cast<QPushButton *>(control))
+        QCOMPARE(button->text(), caption);
+    else
+        QFAIL("neither a label nor a button");
+}
+
+void TestFicheQuorvane::fonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("dialog") << u"TFicheQuorvaneRecupDevis"_s << u"Tahoma"_s << false;
+    QTest::newRow("Label1") << u"Label1"_s << u"MS Sans Serif"_s << true;
+    QTest::newRow("Label2") << u"Label2"_s << u"Tahoma"_s << false;
+    QTest::newRow("btnDevisRecuperer") << u"btnDevisRecuperer"_s << u"Tahoma"_s << false;
+    QTest::newRow("btnAnnulerRecuperation") << u"btnAnnulerRecuperation"_s << u"Tahoma"_s << false;
+}
+
+void TestFicheQuorvane::fonts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+    const auto dialog = makeDialog();
+    QWidget *control = name == dialog->objectName() ? dialog.get() : dialog->findChild<QWidget *>(name);
+    QVERIFY(control);
+    const QFont font = control->font();
+    // 8 points at the 96 pixels per inch the layout was drawn at.
+    QCOMPARE(font.pixelSize(), 11);
+    QCOMPARE(font.bold(), bold);
+    if (!layoutFaceInstalled(family))
+        QSKIP("the face is not installed here (fonts-wine)");
+    const QFontInfo drawn(font);
+    if (!bold)
+        QCOMPARE(drawn.family(), family);
+    if (bold) {
+        // The caption must really be drawn thicker than the regular face would draw it.
+        QFont regular = font;
+        regular.setBold(false);
+        const QString text = qobject_cast<QLabel *>(control)->text();
+        QVERIFY2(QFontMetrics(font).horizontalAdvance(text) > QFontMetrics(regular).horizontalAdvance(text),
+            qPrintable(u"drawn in « %1 » without bold"_s.arg(drawn.family())));
+    }
+}
+
+void TestFicheQuorvane::captionsFit_data()
+{
+    QTest::addColumn<QString>("look");
+    QTest::addColumn<QString>("name");
+    for (const QString &look : { u"Fusion"_s, u"Smokey Quartz Kamri"_s }) {
+        for (const QString &name :
+            { u"Label1"_s, u"Label2"_s, u"btnDevisRecuperer"_s, u"btnAnnulerRecuperation"_s }) {
+            QTest::addRow("%s/%s", qPrintable(look), qPrintable(name)) << look << name;
+        }
+    }
+}
+
+void TestFicheQuorvane::captionsFit()
+{
+    QFETCH(QString, look);
+    QFETCH(QString, name);
+    if (!layoutFaceInstalled(u"Tahoma"_s))
+        QSKIP("the layout's faces are not installed here (fonts-wine)");
+    useLook(look);
+    const auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QWidget *control = dialog->findChild<QWidget *>(name);
+    QVERIFY(control);
+    const QFontMetrics metrics(control->font());
+    QRect room;
+    QString caption;
+    if (auto *button = qobject_cast<QPushButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        caption = button->text();
+    } else {
+        auto *label = qobject_cast<QLabel *>(control);
+        room = label->contentsRect();
+        caption = label->text();
+    }
+    // What is drawn must fit; a caption's trailing blank ("ou ") leaves no mark.
+    while (caption.endsWith(u' '))
+        caption.chop(1);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, caption);
+    QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
+        qPrintable(u"« %1 » needs %2×%3, has %4×%5"_s.arg(caption)
+                       .arg(needed.width())
+                       .arg(needed.height())
+                       .arg(room.width())
+                       .arg(room.height())));
+    dialog->close();
+    useLook(u"Fusion"_s);
+}
+
+void TestFicheQuorvane::logoIsDrawnUnscaledWithItsLastRowCut()
+{
+    const QImage logo(u":/images/zembrel-logo.png"_s);
+    QCOMPARE(logo.size(), QSize(360, 74));
+    QVERIFY(logo.hasAlphaChannel());
+    QFile file(u":/images/zembrel-logo.png"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(26);
+    QCOMPARE(quint8(header.at(24)), quint8(8)); // bits per channel
+    QCOMPARE(quint8(header.at(25)), quint8(6)); // colour type: RGB with alpha
+
+    const auto dialog = makeDialog();
+    QCOMPARE(dialog->imgZembrel->pixmap().size(), QSize(360, 74));
+    QVERIFY(!dialog->imgZembrel->hasScaledContents());
+    const QImage drawn = dialog->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor background = dialog->palette().color(QPalette::Window);
+
+    QPoint opaque(-1, -1), clear(-1, -1), lastRow(-1, -1);
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            const int alpha = qAlpha(logo.pixel(x, y));
+            if (y == logo.height() - 1 && alpha == 255 && lastRow.x() < 0)
+                lastRow = { x, y };
+            else if (alpha == 255 && opaque.x() < 0 && y > 20)
+                opaque = { x, y };
+            else if (alpha == 0 && clear.x() < 0 && y > 20)
+                clear = { x, y };
+        }
+    }
+    QVERIFY(opaque.x() >= 0 && clear.x() >= 0 && lastRow.x() >= 0);
+    const QPoint origin(16, 8);
+    QCOMPARE(QColor(drawn.pixel(origin + opaque)), QColor(logo.pixel(opaque)));
+    QCOMPARE(QColor(drawn.pixel(origin + clear)), background);
+    // The picture is a row higher than its area: that row is not drawn.
+    QCOMPARE(QColor(drawn.pixel(origin + lastRow)), background);
+}
+
+void TestFicheQuorvane::tabOrderAndNoDefaultButton()
+{
+    const auto dialog = makeDialog();
+    for (QPushButton *button : { dialog->btnDevisRecuperer, dialog->btnAnnulerRecuperation }) {
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+    }
+    QSignalSpy recuperer(dialog->btnDevisRecuperer, &QPushButton::clicked);
+    QSignalSpy annuler(dialog->btnAnnulerRecuperation, &QPushButton::clicked);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), dialog->btnDevisRecuperer);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->btnAnnulerRecuperation);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), dialog->btnDevisRecuperer);
+
+    // Neither Enter nor Escape stands for a button, and Escape does not close the dialog.
+    for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape })
+        QTest::keyClick(QApplication::focusWidget(), key);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(recuperer.count(), 0);
+    QCOMPARE(annuler.count(), 0);
+    dialog->close();
+}
+
+void TestFicheQuorvane::layoutBindsTheHandlersByName()
+{
+    QFile layout(QStringLiteral(ZEMBREL_DIALOG_LAYOUT));
+    QVERIFY(layout.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&layout);
+    QMap<QString, QString> bound; // sender -> slot
+    QString activation;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"connection"_s) {
+            QMap<QString, QString> fields;
+            while (xml.readNextStartElement())
+                fields.insert(xml.name().toString(), xml.readElementText());
+            QCOMPARE(fields.value(u"signal"_s), u"clicked()"_s);
+            QCOMPARE(fields.value(u"receiver"_s), u"TFicheQuorvaneRecupDevis"_s);
+            bound.insert(fields.value(u"sender"_s), fields.value(u"slot"_s));
+        } else if (xml.name() == u"property"_s && xml.attributes().value(u"name"_s) == u"OnActivate"_s) {
+            if (xml.readNextStartElement())
+                activation = xml.readElementText();
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    const QMap<QString, QString> expected {
+        { u"btnDevisRecuperer"_s, u"btnDevisRecupererClick()"_s },
+        { u"btnAnnulerRecuperation"_s, u"btnAnnulerRecuperationClick()"_s },
+    };
+    QCOMPARE(bound, expected);
+    QCOMPARE(activation, u"FormActivate"_s);
+    const QMetaObject &meta = TFicheQuorvaneRecupDevis::staticMetaObject;
+    for (const QString &slot : { u"FormActivate()"_s, u"btnDevisRecupererClick()"_s, u"btnAnnulerRecuperationClick()"_s })
+        QVERIFY2(meta.indexOfSlot(slot.toLatin1().constData()) >= 0, qPrintable(slot));
+}
+
+void TestFicheQuorvane::cancelClosesTheDialog()
+{
+    MessageCapture messages;
+    const auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTest::mouseClick(dialog->btnAnnulerRecuperation, Qt::LeftButton);
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(messages.boxes.isEmpty());
+}
+
+void TestFicheQuorvane::freshDialogHoldsItsDefaults()
+{
+    FactorySpy spy(&m_service);
+    {
+        TFicheQuorvaneRecupDevis dialog(nullptr);
+        const TestAccess state(dialog);
+        QVERIFY(state.modeInsert());
+        for (const AnsiString &value : state.strings()) {
+            QVERIFY(value.isEmpty());
+        }
+        QVERIFY(state.session().isEmpty());
+        QCOMPARE(state.service(), &m_service);
+        QCOMPARE(m_service.references, 1);
+        QCOMPARE(spy.calls.size(), 1);
+        QCOMPARE(spy.calls.first().fromWsdl, false);
+        QVERIFY(spy.calls.first().address.isEmpty());
+        QCOMPARE(spy.calls.first().proxyObject, nullptr);
+    }
+}
+
+void TestFicheQuorvane::proxyComesFromTheDefaultFactory()
+{
+    TFicheQuorvaneRecupDevis dialog(nullptr);
+    QVERIFY(TestAccess(dialog).service() != nullptr);
+}
+
+void TestFicheQuorvane::destructionGivesUpTheProxy()
+{
+    FactorySpy spy(&m_service);
+    auto dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
+    QCOMPARE(m_service.references, 1);
+    dialog.reset();
+    QCOMPARE(m_service.references, 0);
+}
+
+void TestFicheQuorvane::pathAccessorsKeepTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("tempFile");
+    QTest::addColumn<QByteArray>("configFile");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("plain") << QByteArray("C:\\Devis\\retour.xml") << QByteArray("C:\\Devis\\quorvane.ini");
+    QTest::newRow("blanks-kept") << QByteArray(" retour .xml ") << QByteArray("\tconfig.ini ");
+    QTest::newRow("eight-bit-bytes") << QByteArray("C:\\R\xe9pertoire\\d\xe9vis.xml")
+                                     << QByteArray("/tmp/\xc3\xa9t\xc3\xa9/quorvane.ini");
+}
+
+void TestFicheQuorvane::pathAccessorsKeepTheBytes()
+{
+    QFETCH(QByteArray, tempFile);
+    QFETCH(QByteArray, configFile);
+    const auto dialog = makeDialog();
+    dialog->SetTempFile(tempFile);
+    dialog->SetConfigFile(configFile);
+    QCOMPARE(dialog->GetTempFile(), tempFile);
+    QCOMPARE(dialog->GetConfigFile(), configFile);
+    // Each accessor holds its own path.
+    dialog->SetTempFile(QByteArray("autre"));
+    QCOMPARE(dialog->GetConfigFile(), configFile);
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication application(argc, argv);
+    application.Initialize();
+    TestFicheQuorvane test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_fichequorvane.moc"

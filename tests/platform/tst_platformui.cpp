@@ -1,0 +1,256 @@
+// ConfigurateurZembrel tests: message boxes, the shell's open, the style manager, Qt's French texts and
+// the layout's faces.
+// SPDX-License-Identifier: MIT
+#include "CommandLine.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "Shell.h"
+#include "StyleManager.h"
+#include "SubstituteFonts.h"
+#include "ZembrelResources.h"
+#include "support/PlatformCapture.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+class TestPlatformUi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void showMessageGoesToTheHook();
+    void showMessageIsAModalBoxWithOneOkButton();
+    void errorReportShowsTheText();
+    void hookIsRestored();
+
+    void shellOpenHandsTheBytesToTheHook();
+    void shellOpenOfNothingOpensNothing();
+
+    void bundledStyleApplies();
+    void styleFailures_data();
+    void styleFailures();
+    void styleFailureWithoutDialogIsQuiet();
+
+    void qtTextsAreFrench();
+    void layoutFacesAreRegistered_data();
+    void layoutFacesAreRegistered();
+    void commandLineCountsArgumentsWithoutTheProgram();
+
+private:
+    void resetLook();
+};
+
+void TestPlatformUi::initTestCase()
+{
+    initZembrelResources();
+}
+
+void TestPlatformUi::cleanup()
+{
+    resetLook();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void TestPlatformUi::resetLook()
+{
+    qApp->setStyleSheet(QString());
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    qApp->setProperty("zembrelActiveStyle", QVariant());
+}
+
+void TestPlatformUi::showMessageGoesToTheHook()
+{
+    MessageCapture messages;
+    ShowMessage(u"Première ligne\nSeconde ligne"_s);
+    QCOMPARE(messages.boxes.size(), 1);
+    QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Message);
+    QCOMPARE(messages.boxes.first().text, u"Première ligne\nSeconde ligne"_s);
+    QCOMPARE(messages.boxes.first().title, QGuiApplication::applicationDisplayName());
+}
+
+void TestPlatformUi::showMessageIsAModalBoxWithOneOkButton()
+{
+    QString text, title;
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->text();
+        title = box->windowTitle();
+        for (QAbstractButton *button : box->buttons())
+            buttons.append(button->text());
+        box->button(QMessageBox::Ok)->click();
+    });
+    ShowMessage(u"Verifiez vos paramétres !\n1. Fichier temp."_s);
+    QCOMPARE(text, u"Verifiez vos paramétres !\n1. Fichier temp."_s);
+    QCOMPARE(title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(buttons.size(), 1);
+}
+
+void TestPlatformUi::errorReportShowsTheText()
+{
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QTimer::singleShot(0, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            icon = box->icon();
+            text = box->text();
+            box->close();
+        }
+    });
+    Application->ShowException(Exception(u"Délai dépassé : aucune réponse du service."_s));
+    QCOMPARE(text, u"Délai dépassé : aucune réponse du service."_s);
+    QCOMPARE(icon, QMessageBox::Critical);
+}
+
+void TestPlatformUi::hookIsRestored()
+{
+    {
+        MessageCapture outer;
+        {
+            MessageCapture inner;
+            ShowMessage(u"intérieur"_s);
+            QCOMPARE(inner.texts(), QStringList { u"intérieur"_s });
+        }
+        ShowMessage(u"extérieur"_s);
+        QCOMPARE(outer.texts(), QStringList { u"extérieur"_s });
+    }
+    const Platform::MessageBoxHook left = Platform::setMessageBoxHook({});
+    QVERIFY(!left);
+}
+
+void TestPlatformUi::shellOpenHandsTheBytesToTheHook()
+{
+    ShellCapture shell;
+    const AnsiString url("http://127.0.0.1:8080/configurateur?projet=42&nom=d\xc3\xa9vis");
+    QVERIFY(ShellOpen(url));
+    shell.answer = false;
+    QVERIFY(!ShellOpen(url));
+    QCOMPARE(shell.urls, (QList<AnsiString> { url, url }));
+}
+
+void TestPlatformUi::shellOpenOfNothingOpensNothing()
+{
+    QVERIFY(!ShellOpen(AnsiString()));
+}
+
+void TestPlatformUi::bundledStyleApplies()
+{
+    MessageCapture messages;
+    QVERIFY(TStyleManager::TrySetStyle(u"Smokey Quartz Kamri"_s, true));
+    QVERIFY(messages.boxes.isEmpty());
+    QCOMPARE(TStyleManager::ActiveStyleName(), u"Smokey Quartz Kamri"_s);
+    QCOMPARE(QApplication::palette().color(QPalette::Active, QPalette::Window), QColor(u"#d9d4cf"_s));
+    QCOMPARE(QApplication::palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(u"#8f877f"_s));
+    QVERIFY(qApp->styleSheet().contains(u"QPushButton"_s));
+    // A widget shown under the style takes its colours.
+    QWidget widget;
+    QCOMPARE(widget.palette().color(QPalette::Window), QColor(u"#d9d4cf"_s));
+    // Under the style sheet lies the base style the description names.
+    qApp->setStyleSheet(QString());
+    QCOMPARE(QApplication::style()->name().toLower(), u"fusion"_s);
+}
+
+void TestPlatformUi::styleFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown-name") << u"Carbone"_s << u"il ne se trouve pas dans les ressources du programme"_s;
+    QTest::newRow("unreadable-description") << u"Quartz cassé"_s << u"sa description est illisible"_s;
+    QTest::newRow("no-style-sheet") << u"Sans feuille"_s << u"sa feuille de style manque"_s;
+}
+
+void TestPlatformUi::styleFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    MessageCapture messages;
+    const QString styleBefore = QApplication::style()->name();
+    const QColor windowBefore = QApplication::palette().color(QPalette::Window);
+    QVERIFY(!TStyleManager::TrySetStyle(name, true));
+    QCOMPARE(messages.boxes.size(), 1);
+    const QString text = messages.boxes.first().text;
+    QVERIFY2(text.startsWith(u"Le style « %1 » ne peut pas être appliqué : "_s.arg(name)), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QVERIFY2(text.endsWith(u"Le programme garde son apparence par défaut."_s), qPrintable(text));
+    // Nothing of the style was half applied.
+    QCOMPARE(QApplication::style()->name(), styleBefore);
+    QCOMPARE(QApplication::palette().color(QPalette::Window), windowBefore);
+    QVERIFY(qApp->styleSheet().isEmpty());
+    QCOMPARE(TStyleManager::ActiveStyleName(), QString());
+}
+
+void TestPlatformUi::styleFailureWithoutDialogIsQuiet()
+{
+    MessageCapture messages;
+    QVERIFY(!TStyleManager::TrySetStyle(u"Carbone"_s, false));
+    QVERIFY(messages.boxes.isEmpty());
+}
+
+void TestPlatformUi::qtTextsAreFrench()
+{
+    const QString translations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(translations + u"/qtbase_fr.qm"_s))
+        QSKIP("Qt's French translation is not installed here (qt6-translations-l10n)");
+    QVERIFY(Application->qtTranslationLoaded());
+    QMessageBox box(QMessageBox::Question, u"t"_s, u"?"_s, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove(u'&'), u"Oui"_s);
+    QCOMPARE(box.button(QMessageBox::No)->text().remove(u'&'), u"Non"_s);
+}
+
+void TestPlatformUi::layoutFacesAreRegistered_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("Tahoma") << u"Tahoma"_s << u"/usr/share/wine/fonts/tahoma.ttf"_s;
+    QTest::newRow("MS Sans Serif") << u"MS Sans Serif"_s << u"/usr/share/wine/fonts/ms_sans_serif.ttf"_s;
+}
+
+void TestPlatformUi::layoutFacesAreRegistered()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, file);
+#if !defined(Q_OS_LINUX)
+    QSKIP("the faces are registered on Linux only");
+#endif
+    if (!QFile::exists(file))
+        QSKIP("the substitute faces are not installed here (fonts-wine)");
+    QVERIFY(QFontDatabase::families().contains(family));
+    QCOMPARE(QFontInfo(QFont(family)).family(), family);
+    // Registered once: a second call finds the families and adds nothing.
+    QCOMPARE(Platform::registerSubstituteFonts(), QStringList());
+}
+
+void TestPlatformUi::commandLineCountsArgumentsWithoutTheProgram()
+{
+    QCOMPARE(ParamCount(), int(QCoreApplication::arguments().size()) - 1);
+    QCOMPARE(ParamStr(0), QCoreApplication::arguments().constFirst());
+    QCOMPARE(ParamStr(ParamCount() + 1), QString());
+    QCOMPARE(ParamStr(-1), QString());
+}
+
+int main(int argc, char *argv[])
+{
+    TApplication application(argc, argv);
+    application.Initialize();
+    TestPlatformUi test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_platformui.moc"
