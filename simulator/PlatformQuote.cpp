@@ -173,7 +173,7 @@ QString PlatformQuote::toXml() const
     w.setAutoFormatting(true);
     w.setAutoFormattingIndent(2);
     // Written by hand: a writer on a QString leaves the encoding out, and the platform's documents name it.
-    xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"_s;
+    xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s;
     w.writeStartElement(u"devis"_s);
     w.writeAttribute(u"reference"_s, reference);
     w.writeAttribute(u"type"_s, documentType);

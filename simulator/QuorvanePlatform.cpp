@@ -65,19 +65,42 @@ const QByteArray TextType = "text/plain; charset=utf-8";
 const QByteArray PagePolicy = "default-src 'none'; style-src 'self'; script-src 'self'; img-src 'self'; "
                               "form-action 'self'; base-uri 'none'; frame-ancestors 'none'";
 
-void send(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &contentType,
-          StatusCode status = StatusCode::Ok)
+// Qt's server keeps every connection open; a client that asked for "Connection: close" (PHP's stream wrapper
+// does, and reads until the end of the stream) would otherwise wait for its own time-out. The wish is noted on
+// the socket, so that an answer held back by the "lent" scenario honours it too.
+constexpr char CloseProperty[] = "zembrelCloseAfterAnswer";
+
+void noteConnectionWish(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    if (contentType == HtmlType) {
-        responder.write(body,
-                        {{"Content-Type", contentType},
-                         {"Content-Security-Policy", PagePolicy},
-                         {"X-Content-Type-Options", "nosniff"},
-                         {"Cache-Control", "no-store"}},
-                        status);
-    } else {
-        responder.write(body, {{"Content-Type", contentType}, {"Cache-Control", "no-store"}}, status);
+    bool close = false;
+    for (const auto &[key, value] : request.headers()) {
+        if (key.compare("Connection", Qt::CaseInsensitive) == 0)
+            close = value.toLower().contains("close");
     }
+    if (socket)
+        socket->setProperty(CloseProperty, close);
+}
+
+void send(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &contentType,
+          StatusCode status = StatusCode::Ok, const QByteArray &allow = QByteArray())
+{
+    QTcpSocket *socket = responder.socket();
+    const bool close = socket && socket->property(CloseProperty).toBool();
+    responder.writeStatusLine(status);
+    responder.writeHeader("Content-Type", contentType);
+    responder.writeHeader("Content-Length", QByteArray::number(body.size()));
+    responder.writeHeader("Cache-Control", "no-store");
+    if (contentType == HtmlType) {
+        responder.writeHeader("Content-Security-Policy", PagePolicy);
+        responder.writeHeader("X-Content-Type-Options", "nosniff");
+    }
+    if (!allow.isEmpty())
+        responder.writeHeader("Allow", allow);
+    if (close)
+        responder.writeHeader("Connection", "close");
+    responder.writeBody(body);
+    if (close)
+        socket->disconnectFromHost();
 }
 
 QByteArray headerValue(const QHttpServerRequest &request, const QByteArray &name, bool *present = nullptr)
@@ -151,6 +174,7 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        noteConnectionWish(request, socket);
         handler(request, makeResponder(request, socket));
         return true;
     }
@@ -286,9 +310,8 @@ void QuorvanePlatform::Private::handle(const QHttpServerRequest &request, QHttpS
             return handleSoap(request, std::move(responder));
         if (get && request.url().hasQuery() && request.url().query().compare(u"wsdl"_s, Qt::CaseInsensitive) == 0)
             return send(responder, quorvaneWsdl(q->endpointUrl().toString()).toUtf8(), XmlType);
-        responder.write(u"Ce point d'accès SOAP n'accepte que des requêtes POST.\n"_s.toUtf8(),
-                        {{"Content-Type", TextType}, {"Allow", "POST"}}, StatusCode::MethodNotAllowed);
-        return;
+        return send(responder, u"Ce point d'accès SOAP n'accepte que des requêtes POST.\n"_s.toUtf8(), TextType,
+                    StatusCode::MethodNotAllowed, "POST");
     }
     if (get && path == QString::fromUtf16(QuorvaneContract::WsdlPath))
         return send(responder, quorvaneWsdl(q->endpointUrl().toString()).toUtf8(), XmlType);
