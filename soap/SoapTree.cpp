@@ -14,6 +14,7 @@ namespace {
 
 // Deep enough for any answer of the contract, shallow enough that no recursion over the tree can overflow.
 constexpr int MaxDepth = 200;
+constexpr qsizetype LargeText = 1024 * 1024;
 
 class NamespaceScopes
 {
@@ -95,7 +96,17 @@ namespace SoapTree {
 SoapDocument parse(const QByteArray &bytes)
 {
     SoapDocument doc;
-    QXmlStreamReader xml(bytes);
+    // Fed in slices: given the whole answer at once, the reader would decode all of it into a second,
+    // UTF-16 copy before the first token, which doubles the memory a large quote needs.
+    constexpr qsizetype SliceSize = 256 * 1024;
+    QXmlStreamReader xml;
+    qsizetype fed = 0;
+    auto feed = [&] {
+        const qsizetype size = std::min(SliceSize, bytes.size() - fed);
+        xml.addData(QByteArray::fromRawData(bytes.constData() + fed, size));
+        fed += size;
+    };
+    feed();
     NamespaceScopes scopes;
     std::vector<SoapElement *> open; // the body's elements from the Body down
     int depth = 0; // of the whole document
@@ -111,8 +122,16 @@ SoapDocument parse(const QByteArray &bytes)
         return std::move(doc);
     };
 
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
+    for (;;) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
+            && fed < bytes.size()) {
+            feed();
+            continue;
+        }
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        switch (token) {
         case QXmlStreamReader::DTD:
             // SOAP forbids a DTD; refusing it also keeps entity expansion out.
             return fail(SoapDocument::Problem::Dtd);
@@ -174,8 +193,15 @@ SoapDocument parse(const QByteArray &bytes)
             --depth;
             break;
         case QXmlStreamReader::Characters:
-            if (!open.empty())
-                open.back()->text += xml.text();
+            if (!open.empty()) {
+                QString &text = open.back()->text;
+                const QStringView piece = xml.text();
+                // A large value (a quote's XML) grows once to what the rest of the answer can hold, instead of
+                // being copied at every doubling.
+                if (text.size() < LargeText && text.size() + piece.size() >= LargeText)
+                    text.reserve(text.size() + piece.size() + (bytes.size() - xml.characterOffset()));
+                text += piece;
+            }
             break;
         default:
             break;
