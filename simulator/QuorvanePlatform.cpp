@@ -331,6 +331,9 @@ void QuorvanePlatform::Private::handle(const QHttpServerRequest &request, QHttpS
         return handleProductList(request, responder);
     if (get && path == u"/devis/pdf")
         return handlePdf(request, responder);
+    // Browsers ask for an icon on their own; "nothing" is an answer, a 404 would be an error in their console.
+    if (get && path == u"/favicon.ico")
+        return send(responder, QByteArray(), TextType, StatusCode::NoContent);
     if (get && path == u"/")
         return send(responder, ConfiguratorPage::home(q->endpointUrl().toString(), q->wsdlUrl().toString(),
                                                       demoAccount),
