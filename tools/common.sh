@@ -7,14 +7,18 @@ zembrel_packages() {
     sed -e 's/#.*//' -e 's/[[:space:]]//g' "$ZEMBREL_ROOT/tools/packages.txt" | grep -v '^$'
 }
 
+# A package counts as present when Debian installed it, or when a command of its name is on PATH already
+# (npm comes with some builds of Node.js, and Debian's npm package conflicts with those).
+zembrel_has_package() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || command -v "$1" >/dev/null 2>&1
+}
+
 # Installs the packages of tools/packages.txt that are missing. Without root it prints the command to run
 # and stops, rather than failing later on a missing compiler or library.
 zembrel_install_missing() {
     local missing=() package
     while read -r package; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
+        zembrel_has_package "$package" || missing+=("$package")
     done < <(zembrel_packages)
     if [ ${#missing[@]} -eq 0 ]; then
         return 0
