@@ -21,8 +21,8 @@ TFicheQuorvaneRecupDevis::ProxyFactory &installedProxyFactory()
     return factory;
 }
 
-NS_quorvane_plinthor::_di_QuorvanePortType buildProxy(bool fromWsdl, const UnicodeString &address,
-    THTTPRIO *proxyObject)
+NS_quorvane_plinthor::_di_QuorvanePortType buildProxy(
+    bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject)
 {
     if (const auto &factory = installedProxyFactory())
         return factory(fromWsdl, address, proxyObject);
@@ -88,23 +88,4 @@ AnsiString TFicheQuorvaneRecupDevis::GetTempFile() const
 AnsiString TFicheQuorvaneRecupDevis::GetConfigFile() const
 {
     return FConfigFile;
-}
-
-void TFicheQuorvaneRecupDevis::FormActivate()
-{
-    Platform::guardHandler([] {
-        // The session start: configuration, login, the quote, the configurator page.
-    });
-}
-
-void TFicheQuorvaneRecupDevis::btnDevisRecupererClick()
-{
-    Platform::guardHandler([] {
-        // The retrieval: save, the quote's data, the hand-off file.
-    });
-}
-
-void TFicheQuorvaneRecupDevis::btnAnnulerRecuperationClick()
-{
-    Platform::guardHandler([this] { Close(); });
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BusyScope.h"
 #include "Forms.h"
 #include "TextForms.h"
 #include "quorvane_plinthor.h"
@@ -63,6 +64,13 @@ public slots:
 
 private:
     friend class TestAccess;
+
+    // Runs one blocking service call with the dialog busy: painted, wait cursor, no input, no closing.
+    template <class Call> auto whileBusy(Call &&call)
+    {
+        BusyScope busy(this, {btnDevisRecuperer, btnAnnulerRecuperation});
+        return call();
+    }
 
     std::unique_ptr<Ui::TFicheQuorvaneRecupDevis> m_layout;
 

@@ -33,6 +33,8 @@ CannedReply plausibleAnswer(const CapturedRequest &request, const QByteArray &ty
         result = "<return SOAP-ENC:arrayType=\"ns2:assistantStruct[0]\" xsi:type=\"ns2:MyArrayOfAssistantStructType\"/>";
     else if (op == "generateUrlPdf")
         result = "<return SOAP-ENC:arrayType=\"xsd:string[0]\" xsi:type=\"ns2:arrayOfString\"/>";
+    else if (op == "getUrlProject")
+        result = "<return xsi:type=\"xsd:string\">http://127.0.0.1/configurateur</return>";
     else
         result = "<return xsi:type=\"xsd:string\">ok</return>";
     return CannedReply::xml(answer(op, result, typeNamespace));

@@ -1,0 +1,55 @@
+// ConfigurateurZembrel: what a form does while a blocking call runs inside one of its handlers.
+// SPDX-License-Identifier: MIT
+#include "BusyScope.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+BusyScope::BusyScope(QWidget *form, const QList<QWidget *> &controls)
+    : m_form(form)
+{
+    for (QWidget *control : controls) {
+        m_controls.append({control, control->isEnabled()});
+        control->setEnabled(false);
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    qApp->installEventFilter(this);
+}
+
+BusyScope::~BusyScope()
+{
+    // Deliver what queued up during the call while the filter still drops it.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+    for (const auto &[control, wasEnabled] : m_controls) {
+        if (control)
+            control->setEnabled(wasEnabled);
+    }
+}
+
+bool BusyScope::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+        return true;
+    case QEvent::Close:
+        if (watched == m_form) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}

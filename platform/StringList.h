@@ -1,0 +1,25 @@
+// ConfigurateurZembrel: a list of text lines saved to a file in the system's 8-bit code page.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TextForms.h"
+
+#include <QStringList>
+
+class TStringList
+{
+public:
+    void Add(const UnicodeString &item) { m_items.append(item); }
+    int Count() const { return static_cast<int>(m_items.size()); }
+
+    // Every item in the 8-bit code page followed by CR LF, nothing else. The file is replaced atomically: a
+    // write that fails leaves the earlier file exactly as it was. Raises Exception on failure.
+    void SaveToFile(const UnicodeString &fileName) const;
+
+private:
+    QStringList m_items;
+};
+
+namespace StringListTexts {
+UnicodeString cannotWrite(const UnicodeString &fileName, const UnicodeString &reason);
+}

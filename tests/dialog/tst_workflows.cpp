@@ -1,0 +1,373 @@
+// ConfigurateurZembrel tests: the session start and the retrieval, offscreen, against the local platform.
+// SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
+#include "PlatformCapture.h"
+#include "QuorvaneContract.h"
+#include "QuorvanePlatform.h"
+#include "SoapFixtures.h"
+#include "StringList.h"
+#include "UnitFicheQuorvane.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString NotConfigured = u"Le configurateur Quorvane n'est pas configuré."_s;
+const QString UpdateModule = u"Veuillez mettre à jour le module Quorvane."_s;
+const QString InitFailed = u"Erreur lors de l'initialisation du configurateur"_s;
+const QString BadUrl = u"L'adresse du configurateur reçue du service n'est pas valide."_s;
+const QString EmptyRef = u"Erreur lors de la récupération des données : DocumentRef vide."_s;
+const QString EmptyXml = u"Erreur lors de la récupération des données : Xml vide."_s;
+const QByteArray Previous = "ancien contenu\r\n";
+
+QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QByteArray &password = "demo")
+{
+    return "[General]\r\n" + general + "FnsCode=AF\r\n[Utilisateur]\r\nCompte=DEMO\r\nIdentifiant=demo\r\nMotDePasse="
+        + password + "\r\n[Update]\r\nDevisId=\r\nDevisRef=\r\n[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+}
+
+} // namespace
+
+class TestWorkflows : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_platform = std::make_unique<QuorvanePlatform>();
+        QVERIFY(m_platform->listen() != 0);
+        m_messages = std::make_unique<MessageCapture>();
+        m_shell = std::make_unique<ShellCapture>();
+        m_handOff = m_dir->filePath(u"devis.xml"_s);
+        QVERIFY(writeFile(m_handOff, Previous));
+    }
+
+    void cleanup()
+    {
+        m_dialog.reset();
+        m_shell.reset();
+        m_messages.reset();
+        m_platform.reset();
+        m_dir.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
+    }
+
+    void createModeCallsInOrder()
+    {
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        QCOMPARE(m_platform->callOperations(),
+                 (QStringList{u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s,
+                              u"setInfoClient"_s, u"getUrlProject"_s}));
+        const QList<RecordedCall> calls = m_platform->calls();
+        const RecordedParameter *document = calls.at(2).parameter(u"data"_s);
+        QCOMPARE(document->memberNames(), (QStringList{u"type"_s, u"refDoc"_s, u"refChantier"_s, u"dateCreation"_s}));
+        QCOMPARE(document->memberValue(u"type"_s), u"DEV"_s);
+        const RecordedParameter *client = calls.at(3).parameter(u"data"_s);
+        QCOMPARE(client->memberNames(), (QStringList{u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s,
+                                                     u"prenom"_s, u"adresse1"_s, u"cp"_s, u"ville"_s}));
+        QCOMPARE(client->memberValue(u"nom"_s), u"plinthor"_s);
+        const RecordedParameter *project = calls.at(4).parameter(u"data"_s);
+        QCOMPARE(project->memberNames(), (QStringList{u"refProd"_s, u"refFourn"_s, u"idPos"_s}));
+        QCOMPARE(project->memberValue(u"refProd"_s), u"PORTE_GAR"_s);
+        QCOMPARE(project->memberValue(u"refFourn"_s), u"ZEMBREL44"_s);
+        QCOMPARE(project->memberValue(u"idPos"_s), QString());
+        QVERIFY(QUrl(QString::fromLocal8Bit(m_shell->urls.front())).isValid());
+        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_dialog->isVisible());
+    }
+
+    void reopenModeWithEmptyReference()
+    {
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=0\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        QCOMPARE(m_platform->callOperations(),
+                 (QStringList{u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
+        QCOMPARE(m_platform->calls().at(1).text(u"refQuorvane"_s), QString());
+    }
+
+    void configurationStopsBeforeAnyCall_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QStringList>("messages");
+        const QUrl dummy(u"http://127.0.0.1:9/ws"_s);
+        for (const char *version : {"0", "", "1.0", "01", "2"})
+            QTest::newRow(qPrintable(u"version-"_s + QString::fromLatin1(version)))
+                << configFor(dummy, "Version=" + QByteArray(version) + "\r\n") << QStringList{UpdateModule};
+        QTest::newRow("version-absent") << configFor(dummy, "") << QStringList{UpdateModule};
+        QTest::newRow("incomplete") << configFor(dummy, "Version=1\r\n", "") << QStringList{};
+        QTest::newRow("missing-file") << QByteArray() << QStringList{NotConfigured};
+    }
+
+    void configurationStopsBeforeAnyCall()
+    {
+        QFETCH(QByteArray, config);
+        start(config);
+        QTRY_VERIFY(!m_dialog->isVisible());
+        QTEST(m_messages->texts(), "messages");
+        QVERIFY(m_platform->calls().isEmpty());
+        QVERIFY(m_shell->urls.isEmpty());
+        QCOMPARE(readFile(m_handOff), Previous);
+    }
+
+    void refusedClientInformation()
+    {
+        m_platform->setScenario(QuorvanePlatform::Scenario::InfoClientRefusee);
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_messages->texts(), QStringList{InitFailed});
+        QVERIFY(!m_platform->callOperations().contains(u"getUrlProject"_s));
+        QVERIFY(m_shell->urls.isEmpty());
+        QVERIFY(m_dialog->isVisible() && m_dialog->btnDevisRecuperer->isEnabled());
+        m_dialog->btnAnnulerRecuperation->click();
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(readFile(m_handOff), Previous);
+    }
+
+    void loginFault()
+    {
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n", "faux"));
+        QTRY_COMPARE(m_messages->boxes.size(), 1);
+        QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Error);
+        QCOMPARE(m_platform->callOperations(), QStringList{u"authenticatePlinthor"_s});
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(m_shell->urls.isEmpty());
+    }
+
+    void configuratorUrlFromTheService_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("https") << QByteArray("https://config.example/porte?s=1&amp;x=2") << QStringList{u"https://config.example/porte?s=1&x=2"_s} << QStringList{};
+        QTest::newRow("empty") << QByteArray() << QStringList{QString()} << QStringList{};
+        QTest::newRow("file-url") << QByteArray("file:///etc/passwd") << QStringList{} << QStringList{BadUrl};
+        QTest::newRow("program") << QByteArray("C:\\Windows\\System32\\calc.exe") << QStringList{} << QStringList{BadUrl};
+        QTest::newRow("command-line") << QByteArray("cmd /c del *") << QStringList{} << QStringList{BadUrl};
+        QTest::newRow("no-host") << QByteArray("http:///chemin") << QStringList{} << QStringList{BadUrl};
+    }
+
+    void configuratorUrlFromTheService()
+    {
+        QFETCH(QByteArray, url);
+        CapturingServer server;
+        server.setHandler([&](const CapturedRequest &request) {
+            if (request.header("SOAPAction").contains("#getUrlProject"))
+                return CannedReply::xml(SoapFixtures::answer("getUrlProject", "<return>" + url + "</return>", typeNs()));
+            return SoapFixtures::plausibleAnswer(request, typeNs());
+        });
+        start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
+        QTRY_COMPARE(server.requests().size(), 5);
+        QTRY_COMPARE(m_shell->urls.size() + m_messages->boxes.size(), 1);
+        QStringList opened;
+        for (const AnsiString &u : std::as_const(m_shell->urls))
+            opened.append(QString::fromLocal8Bit(u));
+        QTEST(opened, "opened");
+        QTEST(m_messages->texts(), "messages");
+        QVERIFY(m_dialog->isVisible());
+    }
+
+    void retrievalWritesTheHandOffFile()
+    {
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        m_dialog->btnDevisRecuperer->click();
+        QVERIFY(!m_dialog->isVisible());
+        const QList<RecordedCall> calls = m_platform->calls();
+        QCOMPARE(calls.at(calls.size() - 2).operation, u"save"_s);
+        QCOMPARE(calls.back().operation, u"getDataConfigurator"_s);
+        const QString reference = calls.back().text(u"refQuorvane"_s);
+        QVERIFY(!reference.isEmpty());
+        const QByteArray written = readFile(m_handOff);
+        QVERIFY(written.startsWith("<?xml"));
+        QVERIFY(written.endsWith("\r\n") && !written.endsWith("\r\n\r\n"));
+        QVERIFY(written.contains("plinthor"));
+        QVERIFY(written.contains(reference.toUtf8()));
+        QVERIFY(m_messages->boxes.isEmpty());
+    }
+
+    void handOffBytes_data()
+    {
+        QTest::addColumn<QByteArray>("xmlOnTheWire");
+        QTest::addColumn<QByteArray>("file");
+        // A carriage return survives XML only as a character reference, as PHP writes it.
+        QTest::newRow("own-line-breaks") << QByteArray("&lt;a&gt;&#13;\n&lt;b&gt;cr\xc3\xa8me&lt;/b&gt;\n&lt;/a&gt;")
+                                         << QByteArray("<a>\r\n<b>cr\xc3\xa8me</b>\n</a>\r\n");
+        QTest::newRow("ends-with-crlf") << QByteArray("&lt;a/&gt;&#13;\n") << QByteArray("<a/>\r\n\r\n");
+    }
+
+    void handOffBytes()
+    {
+        QFETCH(QByteArray, xmlOnTheWire);
+        CapturingServer server;
+        server.setHandler([&](const CapturedRequest &request) {
+            const QByteArray action = request.header("SOAPAction");
+            if (action.contains("#save"))
+                return CannedReply::xml(SoapFixtures::answer("save", "<return>DEV-1</return>", typeNs()));
+            if (action.contains("#getDataConfigurator"))
+                return CannedReply::xml(SoapFixtures::answer(
+                    "getDataConfigurator", "<return>" + xmlOnTheWire + "</return>", typeNs()));
+            return SoapFixtures::plausibleAnswer(request, typeNs());
+        });
+        start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        m_dialog->btnDevisRecuperer->click();
+        QTEST(readFile(m_handOff), "file");
+    }
+
+    void emptyResultsKeepTheDialogOpen_data()
+    {
+        QTest::addColumn<QuorvanePlatform::Scenario>("scenario");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("dataCalls");
+        QTest::newRow("empty-reference") << QuorvanePlatform::Scenario::ReferenceVide << EmptyRef << 0;
+        QTest::newRow("empty-xml") << QuorvanePlatform::Scenario::XmlVide << EmptyXml << 2;
+    }
+
+    void emptyResultsKeepTheDialogOpen()
+    {
+        QFETCH(QuorvanePlatform::Scenario, scenario);
+        QFETCH(QString, message);
+        QFETCH(int, dataCalls);
+        m_platform->setScenario(scenario);
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        m_dialog->btnDevisRecuperer->click();
+        QCOMPARE(m_messages->texts(), QStringList{message});
+        m_dialog->btnDevisRecuperer->click();
+        QCOMPARE(m_messages->texts(), (QStringList{message, message}));
+        QCOMPARE(m_platform->callOperations().count(u"save"_s), 2);
+        QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), dataCalls);
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(readFile(m_handOff), Previous);
+        m_dialog->btnAnnulerRecuperation->click();
+        QVERIFY(!m_dialog->isVisible());
+    }
+
+    void handOffCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("relativePath");
+        QTest::newRow("folder-missing") << u"absent/devis.xml"_s;
+        QTest::newRow("parent-is-a-file") << u"devis.xml/devis.xml"_s;
+    }
+
+    void handOffCannotBeWritten()
+    {
+        QFETCH(QString, relativePath);
+        m_handOff = m_dir->filePath(relativePath);
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        m_dialog->btnDevisRecuperer->click();
+        QCOMPARE(m_messages->boxes.size(), 1);
+        QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Error);
+        QVERIFY2(m_messages->boxes.front().text.startsWith(u"Impossible d'écrire le fichier « "_s + m_handOff),
+                 qPrintable(m_messages->boxes.front().text));
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(!QFile::exists(m_handOff));
+        QCOMPARE(readFile(m_dir->filePath(u"devis.xml"_s)), Previous);
+        m_dialog->btnAnnulerRecuperation->click();
+        QVERIFY(!m_dialog->isVisible());
+    }
+
+    void cancelTouchesNothing()
+    {
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        const int calls = m_platform->calls().size();
+        m_dialog->btnAnnulerRecuperation->click();
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_platform->calls().size(), calls);
+        QCOMPARE(readFile(m_handOff), Previous);
+    }
+
+    void sessionStartRunsOnce()
+    {
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        // The user comes back from the browser; a message box closes over the dialog.
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QEvent activate(QEvent::WindowActivate);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendEvent(m_dialog.get(), &deactivate);
+            QCoreApplication::sendEvent(m_dialog.get(), &activate);
+        }
+        m_dialog->hide();
+        m_dialog->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(m_platform->callOperations().count(u"authenticatePlinthor"_s), 1);
+        QCOMPARE(m_platform->callOperations().count(u"createDocument"_s), 1);
+    }
+
+    void inputDuringACallIsDropped()
+    {
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        m_platform->setAnswerDelay(std::chrono::milliseconds(600));
+        m_platform->setScenario(QuorvanePlatform::Scenario::Lent);
+        bool disabledMeanwhile = false;
+        bool waitCursorMeanwhile = false;
+        bool openAfterCloseAttempt = false;
+        QTimer::singleShot(150, this, [&] {
+            disabledMeanwhile = !m_dialog->btnDevisRecuperer->isEnabled() && !m_dialog->btnAnnulerRecuperation->isEnabled();
+            waitCursorMeanwhile = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            QTest::mouseClick(m_dialog->btnDevisRecuperer, Qt::LeftButton);
+            QTest::mouseClick(m_dialog->btnAnnulerRecuperation, Qt::LeftButton);
+            m_dialog->close();
+            openAfterCloseAttempt = m_dialog->isVisible();
+        });
+        m_dialog->btnDevisRecuperer->click();
+        QVERIFY(disabledMeanwhile);
+        QVERIFY(waitCursorMeanwhile);
+        QVERIFY(openAfterCloseAttempt);
+        QCoreApplication::processEvents();
+        // One retrieval only: the clicks made during the call were not replayed afterwards.
+        QCOMPARE(m_platform->callOperations().count(u"save"_s), 1);
+        QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), 1);
+        QVERIFY(readFile(m_handOff).startsWith("<?xml"));
+        QVERIFY(!m_dialog->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+private:
+    static QByteArray typeNs() { return QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8(); }
+
+    void start(const QByteArray &config)
+    {
+        const QString configPath = m_dir->filePath(u"quorvane.ini"_s);
+        if (!config.isEmpty())
+            QVERIFY(writeFile(configPath, config));
+        m_dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
+        m_dialog->SetTempFile(TextForms::toAnsi(m_handOff));
+        m_dialog->SetConfigFile(TextForms::toAnsi(configPath));
+        m_dialog->show();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QuorvanePlatform> m_platform;
+    std::unique_ptr<MessageCapture> m_messages;
+    std::unique_ptr<ShellCapture> m_shell;
+    std::unique_ptr<TFicheQuorvaneRecupDevis> m_dialog;
+    QString m_handOff;
+};
+
+QTEST_MAIN(TestWorkflows)
+#include "tst_workflows.moc"
