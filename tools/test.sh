@@ -7,5 +7,7 @@ source "$(dirname "$0")/common.sh"
 cd "$ZEMBREL_ROOT"
 
 zembrel_install_missing
+# playwright-core for the configurator page's browser test (no browser download: Debian's chromium).
+"$ZEMBREL_ROOT/tools/setup-browser.sh"
 zembrel_build asan
 ctest --test-dir build --output-on-failure
