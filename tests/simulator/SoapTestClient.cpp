@@ -23,10 +23,15 @@ QString SoapTestClient::fixturePath(const QString &name)
 
 QByteArray SoapTestClient::fixture(const QString &name, const QHash<QString, QString> &values)
 {
-    QFile file(fixturePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("Missing fixture %s", qPrintable(name));
-    QString text = QString::fromUtf8(file.readAll());
+    // Read once: the load benchmark builds thousands of requests from the same few files.
+    static QHash<QString, QString> cache;
+    if (!cache.contains(name)) {
+        QFile file(fixturePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("Missing fixture %s", qPrintable(name));
+        cache.insert(name, QString::fromUtf8(file.readAll()));
+    }
+    QString text = cache.value(name);
     QHash<QString, QString> all = values;
     if (!all.contains(u"typeNamespace"_s))
         all.insert(u"typeNamespace"_s, QString::fromUtf16(QuorvaneContract::TypeNamespace));
