@@ -14,12 +14,24 @@ QString htmlEscape(const QString &text)
     escaped.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': escaped += u"&amp;"_s; break;
-        case u'<': escaped += u"&lt;"_s; break;
-        case u'>': escaped += u"&gt;"_s; break;
-        case u'"': escaped += u"&quot;"_s; break;
-        case u'\'': escaped += u"&#39;"_s; break;
-        default: escaped += c; break;
+        case u'&':
+            escaped += u"&amp;"_s;
+            break;
+        case u'<':
+            escaped += u"&lt;"_s;
+            break;
+        case u'>':
+            escaped += u"&gt;"_s;
+            break;
+        case u'"':
+            escaped += u"&quot;"_s;
+            break;
+        case u'\'':
+            escaped += u"&#39;"_s;
+            break;
+        default:
+            escaped += c;
+            break;
         }
     }
     return escaped;
@@ -36,32 +48,31 @@ QString page(const QString &title, const QString &content, bool withScript = fal
                    u"<main>\n%3</main>\n"_s.arg(htmlEscape(title), QString::fromLatin1(StyleSheetPath), content);
     if (withScript) {
         html += u"<script type=\"application/json\" id=\"tarifs\">%1</script>\n"
-                u"<script src=\"%2\"></script>\n"_s.arg(QString::fromUtf8(DoorCatalogue::tariffJson()),
-                                                       QString::fromLatin1(ScriptPath));
+                u"<script src=\"%2\"></script>\n"_s.arg(
+                    QString::fromUtf8(DoorCatalogue::tariffJson()), QString::fromLatin1(ScriptPath));
     }
     html += u"</body>\n</html>\n"_s;
     return html;
 }
 
-QString selectField(const QString &id, const QString &label, const QList<CatalogueChoice> &choices,
-                    const QString &current)
+QString selectField(
+    const QString &id, const QString &label, const QList<CatalogueChoice> &choices, const QString &current)
 {
     QString options;
     for (const CatalogueChoice &choice : choices) {
-        options += u"<option value=\"%1\"%2>%3</option>"_s.arg(htmlEscape(choice.code),
-                                                               choice.code == current ? u" selected"_s : QString(),
-                                                               htmlEscape(choice.label));
+        options += u"<option value=\"%1\"%2>%3</option>"_s.arg(
+            htmlEscape(choice.code), choice.code == current ? u" selected"_s : QString(), htmlEscape(choice.label));
     }
-    return u"<div class=\"champ\"><label for=\"%1\">%2</label><select id=\"%1\" name=\"%1\">%3</select></div>\n"_s
-        .arg(id, htmlEscape(label), options);
+    return u"<div class=\"champ\"><label for=\"%1\">%2</label><select id=\"%1\" name=\"%1\">%3</select></div>\n"_s.arg(
+        id, htmlEscape(label), options);
 }
 
 QString numberField(const QString &id, const QString &label, int min, int max, int value, const QString &unit)
 {
     return u"<div class=\"champ\"><label for=\"%1\">%2</label>"
            u"<input type=\"number\" id=\"%1\" name=\"%1\" min=\"%3\" max=\"%4\" step=\"1\" value=\"%5\" required>"
-           u"<span class=\"aide\">de %3 à %4%6</span></div>\n"_s.arg(id, htmlEscape(label), QString::number(min),
-                                                                  QString::number(max), QString::number(value), unit);
+           u"<span class=\"aide\">de %3 à %4%6</span></div>\n"_s.arg(
+               id, htmlEscape(label), QString::number(min), QString::number(max), QString::number(value), unit);
 }
 
 QString hidden(const QString &name, const QString &value)
@@ -84,12 +95,12 @@ QString summary(const DoorConfiguration &c)
            u"<tr><th>Quantité</th><td>%7</td></tr>\n"
            u"<tr><th>Total HT</th><td>%8</td></tr>\n"
            u"</table>\n"_s.arg(label(DoorCatalogue::models(), c.model))
-        .arg(c.width)
-        .arg(c.height)
-        .arg(label(DoorCatalogue::colours(), c.colour), label(DoorCatalogue::motors(), c.motor))
-        .arg(c.windows)
-        .arg(c.quantity)
-        .arg(formatEuros(c.totalCents()));
+               .arg(c.width)
+               .arg(c.height)
+               .arg(label(DoorCatalogue::colours(), c.colour), label(DoorCatalogue::motors(), c.motor))
+               .arg(c.windows)
+               .arg(c.quantity)
+               .arg(formatEuros(c.totalCents()));
 }
 
 QString quoteName(const Context &context)
@@ -109,33 +120,32 @@ QByteArray form(const Context &context)
         htmlEscape(supplierLabel(context.refFourn)), htmlEscape(context.refFourn));
     if (!context.idPos.isEmpty())
         content += u" — position : %1"_s.arg(htmlEscape(context.idPos));
-    content += u"<br>Document : %1.</p>\n"_s.arg(context.hasQuote ? quoteName(context)
-                                                                 : u"aucun devis ouvert"_s);
+    content += u"<br>Document : %1.</p>\n"_s.arg(context.hasQuote ? quoteName(context) : u"aucun devis ouvert"_s);
     if (!context.hasQuote) {
         content += u"<p class=\"avertissement\" id=\"sans-devis\">Aucun devis n'est ouvert dans cette session : "
                    u"la configuration ne pourra pas être enregistrée.</p>\n"_s;
     }
     content += u"<form id=\"formulaire\" method=\"post\" action=\"%1\">\n"_s.arg(QString::fromLatin1(SavePath));
     content += hidden(u"session"_s, context.session) + hidden(u"refProd"_s, context.refProd)
-               + hidden(u"refFourn"_s, context.refFourn) + hidden(u"idPos"_s, context.idPos);
+        + hidden(u"refFourn"_s, context.refFourn) + hidden(u"idPos"_s, context.idPos);
     content += u"<fieldset><legend>Votre porte de garage</legend>\n"_s;
     content += selectField(u"modele"_s, u"Modèle"_s, DoorCatalogue::models(), c.model);
-    content += numberField(u"largeur"_s, u"Largeur (mm)"_s, DoorCatalogue::MinWidth, DoorCatalogue::MaxWidth,
-                           c.width, u" mm"_s);
-    content += numberField(u"hauteur"_s, u"Hauteur (mm)"_s, DoorCatalogue::MinHeight, DoorCatalogue::MaxHeight,
-                           c.height, u" mm"_s);
+    content += numberField(
+        u"largeur"_s, u"Largeur (mm)"_s, DoorCatalogue::MinWidth, DoorCatalogue::MaxWidth, c.width, u" mm"_s);
+    content += numberField(
+        u"hauteur"_s, u"Hauteur (mm)"_s, DoorCatalogue::MinHeight, DoorCatalogue::MaxHeight, c.height, u" mm"_s);
     content += selectField(u"coloris"_s, u"Coloris"_s, DoorCatalogue::colours(), c.colour);
     content += selectField(u"motorisation"_s, u"Motorisation"_s, DoorCatalogue::motors(), c.motor);
     content += numberField(u"hublots"_s, u"Hublots"_s, 0, DoorCatalogue::MaxWindows, c.windows, QString());
-    content += numberField(u"quantite"_s, u"Quantité"_s, DoorCatalogue::MinQuantity, DoorCatalogue::MaxQuantity,
-                           c.quantity, QString());
+    content += numberField(
+        u"quantite"_s, u"Quantité"_s, DoorCatalogue::MinQuantity, DoorCatalogue::MaxQuantity, c.quantity, QString());
     content += u"</fieldset>\n"_s;
     content += u"<div class=\"prix\"><p>Prix unitaire HT : <output id=\"prix-unitaire\">%1</output></p>"
                u"<p class=\"total\">Total HT : <output id=\"prix\">%2</output></p></div>\n"_s.arg(
                    formatEuros(c.unitPriceCents()), formatEuros(c.totalCents()));
     content += u"<p id=\"erreurs\" class=\"erreurs\" role=\"alert\"></p>\n"_s;
-    content += u"<button type=\"submit\" id=\"enregistrer\"%1>Enregistrer la configuration</button>\n</form>\n"_s
-                   .arg(context.hasQuote ? QString() : u" disabled"_s);
+    content += u"<button type=\"submit\" id=\"enregistrer\"%1>Enregistrer la configuration</button>\n</form>\n"_s.arg(
+        context.hasQuote ? QString() : u" disabled"_s);
     return page(u"Configurateur de porte de garage"_s, content, true).toUtf8();
 }
 
@@ -146,8 +156,8 @@ QByteArray confirmation(const Context &context, const QString &configuratorUrl)
     content += summary(context.configuration);
     content += u"<p>Revenez au connecteur et cliquez sur « Récupérer le devis » pour la reprendre dans votre "
                u"logiciel de devis.</p>\n"_s;
-    content += u"<p><a id=\"modifier\" href=\"%1\">Modifier la configuration</a></p>\n"_s.arg(
-        htmlEscape(configuratorUrl));
+    content
+        += u"<p><a id=\"modifier\" href=\"%1\">Modifier la configuration</a></p>\n"_s.arg(htmlEscape(configuratorUrl));
     return page(u"Configuration enregistrée"_s, content).toUtf8();
 }
 
@@ -182,12 +192,12 @@ QByteArray productList(const QString &idPos, const QList<std::pair<QString, QStr
 QByteArray home(const QString &endpointUrl, const QString &wsdlUrl, bool demoAccount)
 {
     QString content = u"<p>Point d'accès SOAP : <code>%1</code></p>\n"
-                      u"<p>Description du service : <a href=\"%2\">%2</a></p>\n"_s.arg(htmlEscape(endpointUrl),
-                                                                                      htmlEscape(wsdlUrl));
+                      u"<p>Description du service : <a href=\"%2\">%2</a></p>\n"_s.arg(
+                          htmlEscape(endpointUrl), htmlEscape(wsdlUrl));
     if (demoAccount) {
         const PlatformAccount demo = PlatformAccounts::demoAccount();
-        content += u"<p>Compte de démonstration : compte « %1 », identifiant « %2 », mot de passe « %3 ».</p>\n"_s
-                       .arg(htmlEscape(demo.compte), htmlEscape(demo.identifiant), htmlEscape(demo.motDePasse));
+        content += u"<p>Compte de démonstration : compte « %1 », identifiant « %2 », mot de passe « %3 ».</p>\n"_s.arg(
+            htmlEscape(demo.compte), htmlEscape(demo.identifiant), htmlEscape(demo.motDePasse));
     }
     return page(u"Plateforme Quorvane locale"_s, content).toUtf8();
 }

@@ -25,7 +25,7 @@ struct Context
     QString refFourn;
     QString idPos;
     bool hasQuote = false;
-    QString quoteReference;   // empty while the quote has not been saved
+    QString quoteReference; // empty while the quote has not been saved
     DoorConfiguration configuration;
 };
 

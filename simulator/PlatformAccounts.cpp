@@ -77,8 +77,7 @@ bool PlatformAccounts::parse(const QByteArray &text, QList<PlatformAccount> *acc
             section.motDePasse = value;
             section.hasMotDePasse = true;
         } else {
-            *error = u"ligne %1 : clé « %2 » inconnue (compte, identifiant ou motdepasse attendus)."_s
-                         .arg(lineNumber)
+            *error = u"ligne %1 : clé « %2 » inconnue (compte, identifiant ou motdepasse attendus)."_s.arg(lineNumber)
                          .arg(line.left(equals).trimmed());
             return false;
         }
@@ -87,8 +86,7 @@ bool PlatformAccounts::parse(const QByteArray &text, QList<PlatformAccount> *acc
     QList<PlatformAccount> result;
     for (const Section &section : std::as_const(sections)) {
         if (!section.hasCompte || !section.hasIdentifiant || !section.hasMotDePasse) {
-            *error = u"la section « %1 » (ligne %2) doit donner compte, identifiant et motdepasse."_s
-                         .arg(section.name)
+            *error = u"la section « %1 » (ligne %2) doit donner compte, identifiant et motdepasse."_s.arg(section.name)
                          .arg(section.line);
             return false;
         }

@@ -7,9 +7,9 @@
 
 struct PlatformAccount
 {
-    QString compte;       // the account reference, loginR
-    QString identifiant;  // the user's login, loginU
-    QString motDePasse;   // passU
+    QString compte; // the account reference, loginR
+    QString identifiant; // the user's login, loginU
+    QString motDePasse; // passU
 };
 
 // Accounts file, INI text in UTF-8: one section per user, the section name being free text.

@@ -60,14 +60,12 @@ QByteArray tariffJson()
     auto toArray = [](const QList<CatalogueChoice> &choices) {
         QJsonArray array;
         for (const CatalogueChoice &c : choices) {
-            array.append(QJsonObject{{u"code"_s, c.code},
-                                     {u"libelle"_s, c.label},
-                                     {u"prix"_s, double(c.priceCents)},
-                                     {u"prixM2"_s, double(c.squareMetreCents)}});
+            array.append(QJsonObject {{u"code"_s, c.code}, {u"libelle"_s, c.label}, {u"prix"_s, double(c.priceCents)},
+                {u"prixM2"_s, double(c.squareMetreCents)}});
         }
         return array;
     };
-    const QJsonObject tariff{
+    const QJsonObject tariff {
         {u"modeles"_s, toArray(models())},
         {u"coloris"_s, toArray(colours())},
         {u"motorisations"_s, toArray(motors())},
@@ -107,36 +105,34 @@ bool DoorConfiguration::fromForm(const QUrlQuery &form, DoorConfiguration *confi
 {
     DoorConfiguration result;
     auto value = [&](const QString &key) { return form.queryItemValue(key, QUrl::FullyDecoded).trimmed(); };
-    auto readChoice = [&](const QString &key, const QList<CatalogueChoice> &choices, const QString &label,
-                          QString *target) {
-        const QString code = value(key);
-        if (!DoorCatalogue::find(choices, code))
-            errors->append(u"%1 : choix « %2 » inconnu."_s.arg(label, code));
-        else
-            *target = code;
-    };
+    auto readChoice
+        = [&](const QString &key, const QList<CatalogueChoice> &choices, const QString &label, QString *target) {
+              const QString code = value(key);
+              if (!DoorCatalogue::find(choices, code))
+                  errors->append(u"%1 : choix « %2 » inconnu."_s.arg(label, code));
+              else
+                  *target = code;
+          };
     auto readNumber = [&](const QString &key, int min, int max, const QString &label, const QString &unit,
                           int *target) {
         bool ok = false;
         const int number = value(key).toInt(&ok);
         if (!ok || number < min || number > max)
-            errors->append(u"%1 : un nombre entier de %2 à %3%4 est attendu (reçu « %5 »)."_s.arg(label)
-                               .arg(min)
-                               .arg(max)
-                               .arg(unit, value(key)));
+            errors->append(
+                u"%1 : un nombre entier de %2 à %3%4 est attendu (reçu « %5 »)."_s.arg(label).arg(min).arg(max).arg(
+                    unit, value(key)));
         else
             *target = number;
     };
     readChoice(u"modele"_s, DoorCatalogue::models(), u"Modèle"_s, &result.model);
-    readNumber(u"largeur"_s, DoorCatalogue::MinWidth, DoorCatalogue::MaxWidth, u"Largeur"_s, u" mm"_s,
-               &result.width);
-    readNumber(u"hauteur"_s, DoorCatalogue::MinHeight, DoorCatalogue::MaxHeight, u"Hauteur"_s, u" mm"_s,
-               &result.height);
+    readNumber(u"largeur"_s, DoorCatalogue::MinWidth, DoorCatalogue::MaxWidth, u"Largeur"_s, u" mm"_s, &result.width);
+    readNumber(
+        u"hauteur"_s, DoorCatalogue::MinHeight, DoorCatalogue::MaxHeight, u"Hauteur"_s, u" mm"_s, &result.height);
     readChoice(u"coloris"_s, DoorCatalogue::colours(), u"Coloris"_s, &result.colour);
     readChoice(u"motorisation"_s, DoorCatalogue::motors(), u"Motorisation"_s, &result.motor);
     readNumber(u"hublots"_s, 0, DoorCatalogue::MaxWindows, u"Hublots"_s, QString(), &result.windows);
     readNumber(u"quantite"_s, DoorCatalogue::MinQuantity, DoorCatalogue::MaxQuantity, u"Quantité"_s, QString(),
-               &result.quantity);
+        &result.quantity);
     if (!errors->isEmpty())
         return false;
     *configuration = result;
@@ -222,7 +218,7 @@ QString PlatformQuote::toXml() const
         option(u"coloris"_s, u"Coloris"_s, c.colour, label(DoorCatalogue::colours(), c.colour));
         option(u"motorisation"_s, u"Motorisation"_s, c.motor, label(DoorCatalogue::motors(), c.motor));
         option(u"hublots"_s, u"Hublots"_s, QString::number(c.windows),
-               c.windows == 0 ? u"Sans hublot"_s : u"%1 hublot(s)"_s.arg(c.windows));
+            c.windows == 0 ? u"Sans hublot"_s : u"%1 hublot(s)"_s.arg(c.windows));
         w.writeEndElement();
 
         const qint64 totalHt = c.totalCents();
@@ -252,9 +248,9 @@ QByteArray PlatformQuote::escapedXmlOfSize(qint64 targetBytes) const
 
     const QByteArray head = natural.left(at);
     const QByteArray tail = natural.mid(at);
-    const QByteArray block =
-        u"  <annexe>Ligne de remplissage pour les essais de volume : porte sectionnelle, coloris crème.</annexe>\n"_s
-            .toUtf8();
+    const QByteArray block
+        = u"  <annexe>Ligne de remplissage pour les essais de volume : porte sectionnelle, coloris crème.</annexe>\n"_s
+              .toUtf8();
     const qint64 room = targetBytes - head.size() - tail.size();
     const qint64 count = room / block.size();
     const qint64 rest = room % block.size();

@@ -14,8 +14,8 @@ struct CatalogueChoice
 {
     QString code;
     QString label;
-    qint64 priceCents = 0;         // a model's base price; the surcharge of a colour or a motor
-    qint64 squareMetreCents = 0;   // models only: price of each square metre of door
+    qint64 priceCents = 0; // a model's base price; the surcharge of a colour or a motor
+    qint64 squareMetreCents = 0; // models only: price of each square metre of door
 };
 
 // The garage door tariff, in euro cents before tax. The configurator page receives it as JSON and computes the
@@ -41,8 +41,8 @@ QByteArray tariffJson();
 struct DoorConfiguration
 {
     QString model = QStringLiteral("sectionnelle");
-    int width = 2400;    // millimetres
-    int height = 2000;   // millimetres
+    int width = 2400; // millimetres
+    int height = 2000; // millimetres
     QString colour = QStringLiteral("creme");
     QString motor = QStringLiteral("standard");
     int windows = 0;
@@ -64,10 +64,10 @@ struct PlatformQuote
 {
     int id = 0;
     QString account;
-    QString reference;             // given by save; empty before
+    QString reference; // given by save; empty before
     QString documentType = QStringLiteral("DEV");
-    QList<RecordedMember> documentInfo;  // as setInfoDocument sent them, absent members left out
-    QList<RecordedMember> clientInfo;    // as setInfoClient sent them
+    QList<RecordedMember> documentInfo; // as setInfoDocument sent them, absent members left out
+    QList<RecordedMember> clientInfo; // as setInfoClient sent them
     bool hasProduct = false;
     QString refProd;
     QString refFourn;

@@ -37,9 +37,17 @@ const QString InterfaceNs = QString::fromUtf16(QuorvaneContract::InterfaceNamesp
 const QStringList &operationNames()
 {
     static const QStringList names = {
-        u"authenticatePlinthor"_s, u"getListAssistant"_s, u"createDocument"_s, u"setInfoClient"_s,
-        u"setInfoDocument"_s,      u"getUrlProject"_s,    u"getUrlConfigurators"_s, u"save"_s,
-        u"open"_s,                 u"getDataConfigurator"_s, u"generateUrlPdf"_s,
+        u"authenticatePlinthor"_s,
+        u"getListAssistant"_s,
+        u"createDocument"_s,
+        u"setInfoClient"_s,
+        u"setInfoDocument"_s,
+        u"getUrlProject"_s,
+        u"getUrlConfigurators"_s,
+        u"save"_s,
+        u"open"_s,
+        u"getDataConfigurator"_s,
+        u"generateUrlPdf"_s,
     };
     return names;
 }
@@ -82,7 +90,7 @@ void noteConnectionWish(const QHttpServerRequest &request, QTcpSocket *socket)
 }
 
 void send(QHttpServerResponder &responder, const QByteArray &body, const QByteArray &contentType,
-          StatusCode status = StatusCode::Ok, const QByteArray &allow = QByteArray())
+    StatusCode status = StatusCode::Ok, const QByteArray &allow = QByteArray())
 {
     QTcpSocket *socket = responder.socket();
     const bool close = socket && socket->property(CloseProperty).toBool();
@@ -160,7 +168,7 @@ QByteArray quotePdf(const PlatformQuote &quote)
     for (const qsizetype offset : std::as_const(offsets))
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
+        + QByteArray::number(xref) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -203,7 +211,10 @@ struct Answer
 class QuorvanePlatform::Private
 {
 public:
-    explicit Private(QuorvanePlatform *owner) : q(owner) {}
+    explicit Private(QuorvanePlatform *owner)
+        : q(owner)
+    {
+    }
 
     ~Private()
     {
@@ -252,18 +263,18 @@ public:
     void handlePdf(const QHttpServerRequest &request, QHttpServerResponder &responder);
 
     QString newToken() const;
-    QString configuratorUrl(const QString &session, const QString &refProd, const QString &refFourn,
-                            const QString &idPos) const;
+    QString configuratorUrl(
+        const QString &session, const QString &refProd, const QString &refFourn, const QString &idPos) const;
     PlatformQuote *current(const QString &session);
     PlatformQuote *findReference(const QString &account, const QString &reference);
-    ConfiguratorPage::Context pageContext(const QString &session, const QString &refProd, const QString &refFourn,
-                                          const QString &idPos);
+    ConfiguratorPage::Context pageContext(
+        const QString &session, const QString &refProd, const QString &refFourn, const QString &idPos);
 };
 
 QString QuorvanePlatform::Private::newToken() const
 {
     // 128 bits from the system's secure generator: a session token must not be guessable.
-    std::array<quint32, 4> words{};
+    std::array<quint32, 4> words {};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     QString token;
     for (const quint32 word : words)
@@ -271,8 +282,8 @@ QString QuorvanePlatform::Private::newToken() const
     return token;
 }
 
-QString QuorvanePlatform::Private::configuratorUrl(const QString &session, const QString &refProd,
-                                                   const QString &refFourn, const QString &idPos) const
+QString QuorvanePlatform::Private::configuratorUrl(
+    const QString &session, const QString &refProd, const QString &refFourn, const QString &idPos) const
 {
     return u"%1/configurateur?session=%2&refProd=%3&refFourn=%4&idPos=%5"_s.arg(
         base(), percent(session), percent(refProd), percent(refFourn), percent(idPos));
@@ -311,7 +322,7 @@ void QuorvanePlatform::Private::handle(const QHttpServerRequest &request, QHttpS
         if (get && request.url().hasQuery() && request.url().query().compare(u"wsdl"_s, Qt::CaseInsensitive) == 0)
             return send(responder, quorvaneWsdl(q->endpointUrl().toString()).toUtf8(), XmlType);
         return send(responder, u"Ce point d'accès SOAP n'accepte que des requêtes POST.\n"_s.toUtf8(), TextType,
-                    StatusCode::MethodNotAllowed, "POST");
+            StatusCode::MethodNotAllowed, "POST");
     }
     if (get && path == QString::fromUtf16(QuorvaneContract::WsdlPath))
         return send(responder, quorvaneWsdl(q->endpointUrl().toString()).toUtf8(), XmlType);
@@ -319,13 +330,14 @@ void QuorvanePlatform::Private::handle(const QHttpServerRequest &request, QHttpS
         return handleConfigurator(request, responder);
     if (post && path == QLatin1StringView(ConfiguratorPage::SavePath))
         return handleSave(request, responder);
-    if (get && (path == QLatin1StringView(ConfiguratorPage::StyleSheetPath)
-                || path == QLatin1StringView(ConfiguratorPage::ScriptPath))) {
+    if (get
+        && (path == QLatin1StringView(ConfiguratorPage::StyleSheetPath)
+            || path == QLatin1StringView(ConfiguratorPage::ScriptPath))) {
         const bool css = path.endsWith(u".css");
         QFile file(u":/simulator/page/"_s + path.section(u'/', -1));
         file.open(QIODevice::ReadOnly);
         return send(responder, file.readAll(),
-                    css ? QByteArray("text/css; charset=utf-8") : QByteArray("text/javascript; charset=utf-8"));
+            css ? QByteArray("text/css; charset=utf-8") : QByteArray("text/javascript; charset=utf-8"));
     }
     if (get && path == u"/configurateurs")
         return handleProductList(request, responder);
@@ -335,12 +347,11 @@ void QuorvanePlatform::Private::handle(const QHttpServerRequest &request, QHttpS
     if (get && path == u"/favicon.ico")
         return send(responder, QByteArray(), TextType, StatusCode::NoContent);
     if (get && path == u"/")
-        return send(responder, ConfiguratorPage::home(q->endpointUrl().toString(), q->wsdlUrl().toString(),
-                                                      demoAccount),
-                    HtmlType);
+        return send(responder,
+            ConfiguratorPage::home(q->endpointUrl().toString(), q->wsdlUrl().toString(), demoAccount), HtmlType);
     send(responder,
-         ConfiguratorPage::notice(u"Page introuvable"_s, u"Cette plateforme ne connaît pas la page « %1 »."_s.arg(path)),
-         HtmlType, StatusCode::NotFound);
+        ConfiguratorPage::notice(u"Page introuvable"_s, u"Cette plateforme ne connaît pas la page « %1 »."_s.arg(path)),
+        HtmlType, StatusCode::NotFound);
 }
 
 void QuorvanePlatform::Private::reply(QHttpServerResponder &&responder, const QByteArray &body, StatusCode status)
@@ -356,8 +367,8 @@ void QuorvanePlatform::Private::reply(QHttpServerResponder &&responder, const QB
     held->socket = responder.socket();
     held->responder = std::make_unique<QHttpServerResponder>(std::move(responder));
     if (held->socket) {
-        held->disconnected = QObject::connect(held->socket, &QTcpSocket::disconnected, q,
-                                              [this, id] { pending.erase(id); });
+        held->disconnected
+            = QObject::connect(held->socket, &QTcpSocket::disconnected, q, [this, id] { pending.erase(id); });
     }
     pending.emplace(id, std::move(held));
     QTimer::singleShot(answerDelay, q, [this, id, body, status] {
@@ -383,8 +394,9 @@ void QuorvanePlatform::Private::handleSoap(const QHttpServerRequest &request, QH
     };
 
     if (body.size() > MaximumRequestBytes) {
-        return refuse(u"Client"_s, u"Requête SOAP refusée : elle fait %1 octets, au plus %2 sont acceptés."_s.arg(
-                                       QString::number(body.size()), QString::number(MaximumRequestBytes)));
+        return refuse(u"Client"_s,
+            u"Requête SOAP refusée : elle fait %1 octets, au plus %2 sont acceptés."_s.arg(
+                QString::number(body.size()), QString::number(MaximumRequestBytes)));
     }
     SoapRequestReader reader({u"data"_s});
     if (!reader.read(body)) {
@@ -396,12 +408,13 @@ void QuorvanePlatform::Private::handleSoap(const QHttpServerRequest &request, QH
         return refuse(code, reader.failureText());
     }
     if (reader.operationNamespace() != InterfaceNs) {
-        return refuse(u"Client"_s, u"Requête SOAP refusée : l'opération « %1 » est dans l'espace de noms « %2 » "
-                                   u"au lieu de « %3 »."_s.arg(reader.operation(), reader.operationNamespace(),
-                                                               InterfaceNs));
+        return refuse(u"Client"_s,
+            u"Requête SOAP refusée : l'opération « %1 » est dans l'espace de noms « %2 » "
+            u"au lieu de « %3 »."_s.arg(reader.operation(), reader.operationNamespace(), InterfaceNs));
     }
     if (!operationNames().contains(reader.operation()))
-        return refuse(u"Client"_s, u"Requête SOAP refusée : l'opération « %1 » n'existe pas."_s.arg(reader.operation()));
+        return refuse(
+            u"Client"_s, u"Requête SOAP refusée : l'opération « %1 » n'existe pas."_s.arg(reader.operation()));
 
     RecordedCall call;
     call.operation = reader.operation();
@@ -417,8 +430,9 @@ void QuorvanePlatform::Private::handleSoap(const QHttpServerRequest &request, QH
         action = action.mid(1, action.size() - 2);
     const qsizetype hash = action.lastIndexOf(u'#');
     if (hash >= 0 && action.mid(hash + 1) != call.operation) {
-        return refuse(u"Client"_s, u"Requête SOAP refusée : l'en-tête SOAPAction « %1 » désigne une autre opération "
-                                   u"que « %2 »."_s.arg(call.soapAction, call.operation));
+        return refuse(u"Client"_s,
+            u"Requête SOAP refusée : l'en-tête SOAPAction « %1 » désigne une autre opération "
+            u"que « %2 »."_s.arg(call.soapAction, call.operation));
     }
 
     const Answer answer = dispatch(call);
@@ -435,20 +449,20 @@ void QuorvanePlatform::Private::handleSoap(const QHttpServerRequest &request, QH
 Answer QuorvanePlatform::Private::dispatch(RecordedCall &call)
 {
     const QString &op = call.operation;
-    auto boolean = [&](bool value) { return Answer{SoapAnswerWriter::booleanAnswer(op, value)}; };
-    auto string = [&](const QString &value) { return Answer{SoapAnswerWriter::stringAnswer(op, value)}; };
+    auto boolean = [&](bool value) { return Answer {SoapAnswerWriter::booleanAnswer(op, value)}; };
+    auto string = [&](const QString &value) { return Answer {SoapAnswerWriter::stringAnswer(op, value)}; };
     auto failure = [](int code, const QString &text, const QString &detail) {
-        return Answer{SoapAnswerWriter::failure(code, text, detail), true, code};
+        return Answer {SoapAnswerWriter::failure(code, text, detail), true, code};
     };
     auto record = [&](const QString &name) -> const RecordedParameter * {
         const RecordedParameter *p = call.parameter(name);
         return p && p->kind == RecordedParameter::Kind::Record ? p : nullptr;
     };
     auto missing = [&](const QString &name) {
-        return Answer{SoapAnswerWriter::messageFault(
-                          u"Client"_s, u"Requête SOAP refusée : le paramètre « %1 » de « %2 » est absent ou n'est pas "
-                                       u"une structure."_s.arg(name, op)),
-                      true, 0};
+        return Answer {SoapAnswerWriter::messageFault(u"Client"_s,
+                           u"Requête SOAP refusée : le paramètre « %1 » de « %2 » est absent ou n'est pas "
+                           u"une structure."_s.arg(name, op)),
+            true, 0};
     };
 
     if (op == u"authenticatePlinthor") {
@@ -458,24 +472,24 @@ Answer QuorvanePlatform::Private::dispatch(RecordedCall &call)
         for (const PlatformAccount &account : std::as_const(accounts)) {
             if (account.compte == compte && account.identifiant == identifiant && account.motDePasse == motDePasse) {
                 const QString token = newToken();
-                sessions.insert(token, Session{compte, identifiant, 0});
+                sessions.insert(token, Session {compte, identifiant, 0});
                 return string(token);
             }
         }
         return failure(LoginRefusedCode, u"Identification refusée : compte, identifiant ou mot de passe incorrect."_s,
-                       u"Aucun utilisateur « %1 » du compte « %2 » n'a ce mot de passe."_s.arg(identifiant, compte));
+            u"Aucun utilisateur « %1 » du compte « %2 » n'a ce mot de passe."_s.arg(identifiant, compte));
     }
 
     const QString token = call.text(u"session"_s);
     const auto sessionIt = sessions.find(token);
     if (sessionIt == sessions.end()) {
         return failure(UnknownSessionCode, u"Session inconnue ou expirée : veuillez vous reconnecter."_s,
-                       u"La session « %1 » n'est pas ouverte sur cette plateforme."_s.arg(token));
+            u"La session « %1 » n'est pas ouverte sur cette plateforme."_s.arg(token));
     }
     Session &session = *sessionIt;
 
     if (op == u"getListAssistant") {
-        return Answer{SoapAnswerWriter::assistantArrayAnswer(
+        return Answer {SoapAnswerWriter::assistantArrayAnswer(
             op, {{u"PORTE_GAR"_s, productLabel(u"PORTE_GAR"_s), u"ZEMBREL44"_s, supplierLabel(u"ZEMBREL44"_s)}})};
     }
     if (op == u"createDocument") {
@@ -532,8 +546,8 @@ Answer QuorvanePlatform::Private::dispatch(RecordedCall &call)
         const RecordedParameter *data = record(u"data"_s);
         if (!data)
             return missing(u"data"_s);
-        return string(u"%1/configurateurs?session=%2&idPos=%3"_s.arg(base(), percent(token),
-                                                                     percent(data->memberValue(u"idPos"_s))));
+        return string(u"%1/configurateurs?session=%2&idPos=%3"_s.arg(
+            base(), percent(token), percent(data->memberValue(u"idPos"_s))));
     }
     if (op == u"save") {
         PlatformQuote *quote = current(token);
@@ -555,7 +569,7 @@ Answer QuorvanePlatform::Private::dispatch(RecordedCall &call)
         if (scenario == Scenario::XmlVide || !quote)
             return string(QString());
         if (scenario == Scenario::GrosXml)
-            return Answer{SoapAnswerWriter::stringAnswerFromEscaped(op, quote->escapedXmlOfSize(largeXmlSize))};
+            return Answer {SoapAnswerWriter::stringAnswerFromEscaped(op, quote->escapedXmlOfSize(largeXmlSize))};
         return string(quote->toXml());
     }
     // generateUrlPdf, the last of the eleven.
@@ -563,11 +577,11 @@ Answer QuorvanePlatform::Private::dispatch(RecordedCall &call)
     QStringList urls;
     if (findReference(session.account, reference))
         urls.append(u"%1/devis/pdf?session=%2&ref=%3"_s.arg(base(), percent(token), percent(reference)));
-    return Answer{SoapAnswerWriter::stringArrayAnswer(op, urls)};
+    return Answer {SoapAnswerWriter::stringArrayAnswer(op, urls)};
 }
 
-ConfiguratorPage::Context QuorvanePlatform::Private::pageContext(const QString &session, const QString &refProd,
-                                                                 const QString &refFourn, const QString &idPos)
+ConfiguratorPage::Context QuorvanePlatform::Private::pageContext(
+    const QString &session, const QString &refProd, const QString &refFourn, const QString &idPos)
 {
     ConfiguratorPage::Context context;
     context.session = session;
@@ -589,28 +603,29 @@ void QuorvanePlatform::Private::handleConfigurator(const QHttpServerRequest &req
     const QString session = value(u"session"_s);
     if (!sessions.contains(session)) {
         return send(responder,
-                    ConfiguratorPage::notice(u"Session inconnue"_s,
-                                             u"Cette session est inconnue ou a expiré : relancez la configuration "
-                                             u"depuis votre logiciel de devis."_s),
-                    HtmlType, StatusCode::Forbidden);
+            ConfiguratorPage::notice(u"Session inconnue"_s,
+                u"Cette session est inconnue ou a expiré : relancez la configuration "
+                u"depuis votre logiciel de devis."_s),
+            HtmlType, StatusCode::Forbidden);
     }
     const QString refProd = value(u"refProd"_s);
     if (refProd != u"PORTE_GAR") {
         return send(responder,
-                    ConfiguratorPage::notice(u"Produit inconnu"_s,
-                                             u"Le produit « %1 » n'est pas proposé par ce configurateur."_s.arg(refProd)),
-                    HtmlType, StatusCode::NotFound);
+            ConfiguratorPage::notice(
+                u"Produit inconnu"_s, u"Le produit « %1 » n'est pas proposé par ce configurateur."_s.arg(refProd)),
+            HtmlType, StatusCode::NotFound);
     }
     send(responder, ConfiguratorPage::form(pageContext(session, refProd, value(u"refFourn"_s), value(u"idPos"_s))),
-         HtmlType);
+        HtmlType);
 }
 
 void QuorvanePlatform::Private::handleSave(const QHttpServerRequest &request, QHttpServerResponder &responder)
 {
     QByteArray body = request.body();
     if (body.size() > 64 * 1024) {
-        return send(responder, ConfiguratorPage::notice(u"Formulaire refusé"_s, u"Le formulaire envoyé est trop volumineux."_s),
-                    HtmlType, StatusCode::PayloadTooLarge);
+        return send(responder,
+            ConfiguratorPage::notice(u"Formulaire refusé"_s, u"Le formulaire envoyé est trop volumineux."_s), HtmlType,
+            StatusCode::PayloadTooLarge);
     }
     // In a form body '+' stands for a space; QUrlQuery only knows percent escapes.
     body.replace('+', "%20");
@@ -620,19 +635,19 @@ void QuorvanePlatform::Private::handleSave(const QHttpServerRequest &request, QH
     const QString backUrl = configuratorUrl(session, value(u"refProd"_s), value(u"refFourn"_s), value(u"idPos"_s));
     if (!sessions.contains(session)) {
         return send(responder,
-                    ConfiguratorPage::notice(u"Session inconnue"_s,
-                                             u"Cette session est inconnue ou a expiré : la configuration n'a pas été "
-                                             u"enregistrée."_s),
-                    HtmlType, StatusCode::Forbidden);
+            ConfiguratorPage::notice(u"Session inconnue"_s,
+                u"Cette session est inconnue ou a expiré : la configuration n'a pas été "
+                u"enregistrée."_s),
+            HtmlType, StatusCode::Forbidden);
     }
     PlatformQuote *quote = current(session);
     if (!quote) {
         return send(responder,
-                    ConfiguratorPage::notice(u"Aucun devis ouvert"_s,
-                                             u"Aucun devis n'est ouvert dans cette session : la configuration n'a pas "
-                                             u"été enregistrée."_s,
-                                             backUrl),
-                    HtmlType, StatusCode::Conflict);
+            ConfiguratorPage::notice(u"Aucun devis ouvert"_s,
+                u"Aucun devis n'est ouvert dans cette session : la configuration n'a pas "
+                u"été enregistrée."_s,
+                backUrl),
+            HtmlType, StatusCode::Conflict);
     }
     DoorConfiguration configuration;
     QStringList errors;
@@ -649,9 +664,9 @@ void QuorvanePlatform::Private::handleSave(const QHttpServerRequest &request, QH
     }
     const QString reference = quote->reference;
     send(responder,
-         ConfiguratorPage::confirmation(pageContext(session, value(u"refProd"_s), value(u"refFourn"_s), value(u"idPos"_s)),
-                                        backUrl),
-         HtmlType);
+        ConfiguratorPage::confirmation(
+            pageContext(session, value(u"refProd"_s), value(u"refFourn"_s), value(u"idPos"_s)), backUrl),
+        HtmlType);
     Q_EMIT q->configurationSaved(session, reference);
 }
 
@@ -662,13 +677,14 @@ void QuorvanePlatform::Private::handleProductList(const QHttpServerRequest &requ
     const QString idPos = query.queryItemValue(u"idPos"_s, QUrl::FullyDecoded);
     if (!sessions.contains(session)) {
         return send(responder,
-                    ConfiguratorPage::notice(u"Session inconnue"_s, u"Cette session est inconnue ou a expiré."_s),
-                    HtmlType, StatusCode::Forbidden);
+            ConfiguratorPage::notice(u"Session inconnue"_s, u"Cette session est inconnue ou a expiré."_s), HtmlType,
+            StatusCode::Forbidden);
     }
     send(responder,
-         ConfiguratorPage::productList(idPos, {{u"%1 — %2"_s.arg(productLabel(u"PORTE_GAR"_s), supplierLabel(u"ZEMBREL44"_s)),
-                                                configuratorUrl(session, u"PORTE_GAR"_s, u"ZEMBREL44"_s, idPos)}}),
-         HtmlType);
+        ConfiguratorPage::productList(idPos,
+            {{u"%1 — %2"_s.arg(productLabel(u"PORTE_GAR"_s), supplierLabel(u"ZEMBREL44"_s)),
+                configuratorUrl(session, u"PORTE_GAR"_s, u"ZEMBREL44"_s, idPos)}}),
+        HtmlType);
 }
 
 void QuorvanePlatform::Private::handlePdf(const QHttpServerRequest &request, QHttpServerResponder &responder)
@@ -676,11 +692,11 @@ void QuorvanePlatform::Private::handlePdf(const QHttpServerRequest &request, QHt
     const QUrlQuery query(request.url());
     const auto session = sessions.constFind(query.queryItemValue(u"session"_s, QUrl::FullyDecoded));
     const PlatformQuote *quote = session == sessions.constEnd()
-                                     ? nullptr
-                                     : findReference(session->account, query.queryItemValue(u"ref"_s, QUrl::FullyDecoded));
+        ? nullptr
+        : findReference(session->account, query.queryItemValue(u"ref"_s, QUrl::FullyDecoded));
     if (!quote) {
         return send(responder, ConfiguratorPage::notice(u"Devis introuvable"_s, u"Ce devis est introuvable."_s),
-                    HtmlType, StatusCode::NotFound);
+            HtmlType, StatusCode::NotFound);
     }
     send(responder, quotePdf(*quote), "application/pdf");
 }
@@ -713,7 +729,9 @@ QStringList QuorvanePlatform::scenarioNames()
     return names;
 }
 
-QuorvanePlatform::QuorvanePlatform(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this))
+QuorvanePlatform::QuorvanePlatform(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>(this))
 {
     qRegisterMetaType<RecordedCall>();
     d->server.handler = [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {

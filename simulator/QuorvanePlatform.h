@@ -27,19 +27,19 @@ class QuorvanePlatform : public QObject
 
 public:
     enum class Scenario {
-        Normal,            // "normal"
+        Normal, // "normal"
         InfoClientRefusee, // "info-client-refusee": setInfoClient answers false
-        ReferenceVide,     // "reference-vide": save answers the empty string
-        XmlVide,           // "xml-vide": getDataConfigurator answers the empty string
-        Lent,              // "lent": every answer of the SOAP endpoint waits answerDelay()
-        GrosXml,           // "gros-xml": getDataConfigurator answers a quote of largeXmlSize() bytes
+        ReferenceVide, // "reference-vide": save answers the empty string
+        XmlVide, // "xml-vide": getDataConfigurator answers the empty string
+        Lent, // "lent": every answer of the SOAP endpoint waits answerDelay()
+        GrosXml, // "gros-xml": getDataConfigurator answers a quote of largeXmlSize() bytes
     };
     Q_ENUM(Scenario)
 
     static constexpr qsizetype MaximumRequestBytes = 1024 * 1024;
     static constexpr int LoginRefusedCode = 12;
     static constexpr int UnknownSessionCode = 13;
-    static constexpr std::chrono::milliseconds DefaultAnswerDelay{2000};
+    static constexpr std::chrono::milliseconds DefaultAnswerDelay {2000};
     static constexpr qint64 DefaultLargeXmlSize = 50'000'000;
 
     static std::optional<Scenario> scenarioFromName(const QString &name);

@@ -22,11 +22,11 @@ struct RecordedParameter
 
     QString name;
     Kind kind = Kind::String;
-    QString text;                   // String: its text
-    QList<RecordedMember> members;  // Record: the members that were present, in the order received
-    QString typeName;               // local part of xsi:type, empty when the request gave none
-    QString typeNamespace;          // namespace of xsi:type, resolved against the request's prefixes
-    bool viaReference = false;      // the value came from a multi-reference element (href/id)
+    QString text; // String: its text
+    QList<RecordedMember> members; // Record: the members that were present, in the order received
+    QString typeName; // local part of xsi:type, empty when the request gave none
+    QString typeNamespace; // namespace of xsi:type, resolved against the request's prefixes
+    bool viaReference = false; // the value came from a multi-reference element (href/id)
 
     bool hasMember(const QString &memberName) const;
     const RecordedMember *member(const QString &memberName) const;
@@ -38,12 +38,12 @@ struct RecordedCall
 {
     QString operation;
     QString operationNamespace;
-    QString soapAction;              // the header as received, quotes included
+    QString soapAction; // the header as received, quotes included
     bool soapActionPresent = false;
-    QList<RecordedParameter> parameters;  // in the order received
+    QList<RecordedParameter> parameters; // in the order received
     QByteArray requestBody;
-    bool fault = false;              // the platform answered with a fault
-    int failureCode = 0;             // faultcode of the FailureType detail, 0 when none
+    bool fault = false; // the platform answered with a fault
+    int failureCode = 0; // faultcode of the FailureType detail, 0 when none
 
     const RecordedParameter *parameter(const QString &name) const;
     QString text(const QString &name) const;

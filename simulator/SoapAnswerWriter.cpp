@@ -99,11 +99,21 @@ QByteArray escapeText(const QString &text)
     escaped.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&': escaped += u"&amp;"_s; break;
-        case u'<': escaped += u"&lt;"_s; break;
-        case u'>': escaped += u"&gt;"_s; break;
-        case u'\r': escaped += u"&#13;"_s; break;
-        default: escaped += c; break;
+        case u'&':
+            escaped += u"&amp;"_s;
+            break;
+        case u'<':
+            escaped += u"&lt;"_s;
+            break;
+        case u'>':
+            escaped += u"&gt;"_s;
+            break;
+        case u'\r':
+            escaped += u"&#13;"_s;
+            break;
+        default:
+            escaped += c;
+            break;
         }
     }
     return escaped.toUtf8();

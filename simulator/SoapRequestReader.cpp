@@ -27,7 +27,7 @@ struct Node
     QString name;
     QXmlStreamAttributes attributes;
     QString text;
-    QString typeNs;    // xsi:type, resolved against the prefixes in scope where it stood
+    QString typeNs; // xsi:type, resolved against the prefixes in scope where it stood
     QString typeName;
     bool hasType = false;
     std::vector<std::unique_ptr<Node>> children;
@@ -109,8 +109,8 @@ public:
             }
         }
         if (reader.hasError()) {
-            error = u"%1 (ligne %2, colonne %3)"_s.arg(reader.errorString(), QString::number(reader.lineNumber()),
-                                                         QString::number(reader.columnNumber()));
+            error = u"%1 (ligne %2, colonne %3)"_s.arg(
+                reader.errorString(), QString::number(reader.lineNumber()), QString::number(reader.columnNumber()));
             return false;
         }
         if (!root) {
@@ -181,20 +181,21 @@ bool SoapRequestReader::read(const QByteArray &body)
     const Node &envelope = *builder.root;
 
     if (envelope.name != u"Envelope")
-        return fail(Failure::Client, u"Requête SOAP refusée : l'élément racine est « %1 » au lieu d'une enveloppe SOAP."_s
-                                         .arg(describe(envelope)));
+        return fail(Failure::Client,
+            u"Requête SOAP refusée : l'élément racine est « %1 » au lieu d'une enveloppe SOAP."_s.arg(
+                describe(envelope)));
     if (envelope.ns != EnvelopeNs)
         return fail(Failure::VersionMismatch,
-                    u"Version de SOAP non prise en charge : l'enveloppe est dans l'espace de noms « %1 », "
-                    u"seul SOAP 1.1 (« %2 ») est accepté."_s.arg(envelope.ns, EnvelopeNs));
+            u"Version de SOAP non prise en charge : l'enveloppe est dans l'espace de noms « %1 », "
+            u"seul SOAP 1.1 (« %2 ») est accepté."_s.arg(envelope.ns, EnvelopeNs));
 
     if (const Node *header = firstChild(envelope, EnvelopeNs, u"Header"_s)) {
         for (const auto &entry : header->children) {
             const QString mustUnderstand = entry->attribute(EnvelopeNs, u"mustUnderstand"_s).trimmed();
             if (mustUnderstand == u"1" || mustUnderstand == u"true")
                 return fail(Failure::MustUnderstand,
-                            u"L'en-tête SOAP « %1 » doit être compris, et ce service ne le connaît pas."_s
-                                .arg(describe(*entry)));
+                    u"L'en-tête SOAP « %1 » doit être compris, et ce service ne le connaît pas."_s.arg(
+                        describe(*entry)));
         }
     }
 
@@ -266,8 +267,8 @@ bool SoapRequestReader::read(const QByteArray &body)
                     return fail(Failure::Client, u"Requête SOAP refusée : %1."_s.arg(error));
                 if (!memberValue->children.empty())
                     return fail(Failure::Client,
-                                u"Requête SOAP refusée : le membre « %1 » de « %2 » doit être une valeur simple."_s
-                                    .arg(member.name, parameter.name));
+                        u"Requête SOAP refusée : le membre « %1 » de « %2 » doit être une valeur simple."_s.arg(
+                            member.name, parameter.name));
                 member.nil = memberValue->isNil() || memberNode->isNil();
                 if (!member.nil)
                     member.value = memberValue->text;

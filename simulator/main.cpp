@@ -57,7 +57,7 @@ void stopOnSignals(QCoreApplication &)
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 #else
-void stopOnSignals(QCoreApplication &) {}
+void stopOnSignals(QCoreApplication &) { }
 #endif
 
 int fail(const QString &message)
@@ -77,18 +77,16 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         u"Plateforme Quorvane locale : service SOAP et page du configurateur, sur 127.0.0.1 uniquement."_s);
     parser.addHelpOption();
-    const QCommandLineOption portOption(u"port"_s, u"Port d'écoute ; 0 en choisit un libre (par défaut)."_s,
-                                        u"N"_s, u"0"_s);
-    const QCommandLineOption accountsOption(u"comptes"_s,
-                                            u"Fichier INI des comptes ; sans lui, le compte DEMO / demo / demo."_s,
-                                            u"FICHIER"_s);
-    const QCommandLineOption scenarioOption(
-        u"scenario"_s, u"Comportement : %1."_s.arg(QuorvanePlatform::scenarioNames().join(u", "_s)), u"NOM"_s,
-        u"normal"_s);
-    const QCommandLineOption delayOption(u"delai-ms"_s, u"Attente de chaque réponse du scénario « lent »."_s,
-                                         u"MS"_s, QString::number(QuorvanePlatform::DefaultAnswerDelay.count()));
+    const QCommandLineOption portOption(
+        u"port"_s, u"Port d'écoute ; 0 en choisit un libre (par défaut)."_s, u"N"_s, u"0"_s);
+    const QCommandLineOption accountsOption(
+        u"comptes"_s, u"Fichier INI des comptes ; sans lui, le compte DEMO / demo / demo."_s, u"FICHIER"_s);
+    const QCommandLineOption scenarioOption(u"scenario"_s,
+        u"Comportement : %1."_s.arg(QuorvanePlatform::scenarioNames().join(u", "_s)), u"NOM"_s, u"normal"_s);
+    const QCommandLineOption delayOption(u"delai-ms"_s, u"Attente de chaque réponse du scénario « lent »."_s, u"MS"_s,
+        QString::number(QuorvanePlatform::DefaultAnswerDelay.count()));
     const QCommandLineOption sizeOption(u"taille-xml"_s, u"Taille en octets du devis du scénario « gros-xml »."_s,
-                                        u"OCTETS"_s, QString::number(QuorvanePlatform::DefaultLargeXmlSize));
+        u"OCTETS"_s, QString::number(QuorvanePlatform::DefaultLargeXmlSize));
     parser.addOptions({portOption, accountsOption, scenarioOption, delayOption, sizeOption});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
@@ -100,8 +98,8 @@ int main(int argc, char *argv[])
         return fail(u"port « %1 » invalide : un nombre de 0 à 65535 est attendu."_s.arg(parser.value(portOption)));
     const auto scenario = QuorvanePlatform::scenarioFromName(parser.value(scenarioOption));
     if (!scenario)
-        return fail(u"scénario « %1 » inconnu ; scénarios : %2."_s.arg(parser.value(scenarioOption),
-                                                                      QuorvanePlatform::scenarioNames().join(u", "_s)));
+        return fail(u"scénario « %1 » inconnu ; scénarios : %2."_s.arg(
+            parser.value(scenarioOption), QuorvanePlatform::scenarioNames().join(u", "_s)));
     const qint64 delay = parser.value(delayOption).toLongLong(&ok);
     if (!ok || delay < 0)
         return fail(u"délai « %1 » invalide."_s.arg(parser.value(delayOption)));

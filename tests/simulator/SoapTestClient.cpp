@@ -12,7 +12,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-SoapTestClient::SoapTestClient(QUrl endpoint) : m_endpoint(std::move(endpoint))
+SoapTestClient::SoapTestClient(QUrl endpoint)
+    : m_endpoint(std::move(endpoint))
 {
 }
 
@@ -40,8 +41,7 @@ QByteArray SoapTestClient::fixture(const QString &name, const QHash<QString, QSt
     return text.toUtf8();
 }
 
-SoapReply SoapTestClient::post(const QByteArray &body, const QByteArray &soapAction, bool withSoapAction,
-                               int timeoutMs)
+SoapReply SoapTestClient::post(const QByteArray &body, const QByteArray &soapAction, bool withSoapAction, int timeoutMs)
 {
     QNetworkRequest request(m_endpoint);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
@@ -68,15 +68,15 @@ SoapReply SoapTestClient::post(const QByteArray &body, const QByteArray &soapAct
 
 SoapReply SoapTestClient::call(const QString &operation, const QHash<QString, QString> &values)
 {
-    const QByteArray action = "\"" + QString::fromUtf16(QuorvaneContract::InterfaceNamespace).toUtf8() + "#"
-                              + operation.toUtf8() + "\"";
+    const QByteArray action
+        = "\"" + QString::fromUtf16(QuorvaneContract::InterfaceNamespace).toUtf8() + "#" + operation.toUtf8() + "\"";
     return post(fixture(operation + u".xml"_s, values), action);
 }
 
 QString SoapTestClient::login(const QString &compte, const QString &identifiant, const QString &motDePasse)
 {
-    const SoapReply reply =
-        call(u"authenticatePlinthor"_s, {{u"loginR"_s, compte}, {u"loginU"_s, identifiant}, {u"passU"_s, motDePasse}});
+    const SoapReply reply = call(
+        u"authenticatePlinthor"_s, {{u"loginR"_s, compte}, {u"loginU"_s, identifiant}, {u"passU"_s, motDePasse}});
     return reply.isFault ? QString() : reply.resultText;
 }
 
@@ -120,7 +120,7 @@ SoapReply parseSoapReply(const QByteArray &body)
             } else if (depth == 5 && inFault && name == u"FailureType") {
                 inFailure = true;
                 r.hasFailureType = xml.attributes().value(instanceNs, u"type"_s).endsWith(u":FailureType"_s)
-                                   && xml.namespaceUri() == typeNs;
+                    && xml.namespaceUri() == typeNs;
                 r.failureTypeNamespace = xml.namespaceUri().toString();
             } else if (depth == 5 && !inFault) {
                 // An array item: a string, or a struct read member by member.

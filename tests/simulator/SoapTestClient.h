@@ -20,13 +20,13 @@ struct SoapReply
 
     bool wellFormed = false;
     QString envelopeNamespace;
-    QString answerName;        // local name of the body's first element
+    QString answerName; // local name of the body's first element
     QString answerNamespace;
-    QString resultName;        // first child of the answer struct
-    QString resultType;        // its xsi:type as written
+    QString resultName; // first child of the answer struct
+    QString resultType; // its xsi:type as written
     QString resultText;
-    QString arrayType;         // SOAP-ENC:arrayType of an array result
-    QList<QHash<QString, QString>> items;  // items of an array result: member name -> text ("" key for a string)
+    QString arrayType; // SOAP-ENC:arrayType of an array result
+    QList<QHash<QString, QString>> items; // items of an array result: member name -> text ("" key for a string)
 
     bool isFault = false;
     QString faultCode;
@@ -47,13 +47,13 @@ public:
     // A fixture with each {{key}} replaced by its value, escaped as XML character data.
     static QByteArray fixture(const QString &name, const QHash<QString, QString> &values = {});
 
-    SoapReply post(const QByteArray &body, const QByteArray &soapAction, bool withSoapAction = true,
-                   int timeoutMs = 30000);
+    SoapReply post(
+        const QByteArray &body, const QByteArray &soapAction, bool withSoapAction = true, int timeoutMs = 30000);
     // Posts the fixture of the operation with the usual quoted SOAPAction.
     SoapReply call(const QString &operation, const QHash<QString, QString> &values = {});
     // authenticatePlinthor with the demo account, answering the session token.
     QString login(const QString &compte = QStringLiteral("DEMO"), const QString &identifiant = QStringLiteral("demo"),
-                  const QString &motDePasse = QStringLiteral("demo"));
+        const QString &motDePasse = QStringLiteral("demo"));
 
     QNetworkAccessManager &network() { return m_network; }
 

@@ -30,7 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QStringList Steps = {u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
-                           u"getUrlProject"_s,        u"save"_s,           u"getDataConfigurator"_s};
+    u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s};
 
 struct Results
 {
@@ -48,7 +48,10 @@ class BenchClient : public QObject
 {
 public:
     BenchClient(QUrl endpoint, int total, Results &results, std::function<void()> done)
-        : m_endpoint(std::move(endpoint)), m_total(total), m_results(results), m_done(std::move(done))
+        : m_endpoint(std::move(endpoint))
+        , m_total(total)
+        , m_results(results)
+        , m_done(std::move(done))
     {
     }
 
@@ -70,10 +73,9 @@ private:
     void send()
     {
         const QString op = Steps.at(m_step);
-        const QByteArray body = SoapTestClient::fixture(
-            op + u".xml"_s, {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s},
-                             {u"session"_s, m_session}, {u"refProd"_s, u"PORTE_GAR"_s}, {u"idPos"_s, u"1"_s},
-                             {u"ref"_s, m_reference}});
+        const QByteArray body = SoapTestClient::fixture(op + u".xml"_s,
+            {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}, {u"session"_s, m_session},
+                {u"refProd"_s, u"PORTE_GAR"_s}, {u"idPos"_s, u"1"_s}, {u"ref"_s, m_reference}});
         QNetworkRequest request(m_endpoint);
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
         request.setRawHeader("SOAPAction", "\"urn:xmethods-delayed-quotes#" + op.toUtf8() + "\"");
@@ -89,12 +91,12 @@ private:
         const QString op = Steps.at(m_step);
         QString problem;
         if (status != 200 || answer.isFault || !answer.wellFormed)
-            problem = u"HTTP %1, %2"_s.arg(QString::number(status), answer.faultString.isEmpty() ? reply->errorString()
-                                                                                                 : answer.faultString);
+            problem = u"HTTP %1, %2"_s.arg(
+                QString::number(status), answer.faultString.isEmpty() ? reply->errorString() : answer.faultString);
         else if (op == u"authenticatePlinthor" && answer.resultText.size() != 32)
             problem = u"token « %1 »"_s.arg(answer.resultText);
         else if ((op == u"createDocument" || op == u"setInfoDocument" || op == u"setInfoClient")
-                 && answer.resultText != u"true")
+            && answer.resultText != u"true")
             problem = u"answer « %1 »"_s.arg(answer.resultText);
         else if (op == u"save" && !QRegularExpression(u"^DEV-\\d{6}$"_s).match(answer.resultText).hasMatch())
             problem = u"reference « %1 »"_s.arg(answer.resultText);
@@ -153,9 +155,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption sessionsOption(u"sessions"_s, u"Nombre de sessions (200)."_s, u"N"_s, u"200"_s);
     const QCommandLineOption clientsOption(u"clients"_s, u"Clients simultanés (8)."_s, u"N"_s, u"8"_s);
-    const QCommandLineOption endpointOption(
-        u"endpoint"_s, u"Point d'accès d'une plateforme déjà lancée ; sans lui, une plateforme dans ce processus."_s,
-        u"URL"_s);
+    const QCommandLineOption endpointOption(u"endpoint"_s,
+        u"Point d'accès d'une plateforme déjà lancée ; sans lui, une plateforme dans ce processus."_s, u"URL"_s);
     parser.addOptions({sessionsOption, clientsOption, endpointOption});
     parser.process(app);
     const int sessions = qBound(1, parser.value(sessionsOption).toInt(), 100000);
@@ -172,7 +173,8 @@ int main(int argc, char *argv[])
         context->moveToThread(&serverThread);
         serverThread.start();
         QMetaObject::invokeMethod(
-            context, [&] {
+            context,
+            [&] {
                 platform = new QuorvanePlatform;
                 platform->listen();
             },
@@ -205,7 +207,8 @@ int main(int argc, char *argv[])
     });
     wall.start();
     for (auto &client : pool)
-        QMetaObject::invokeMethod(client.get(), [c = client.get()] { c->startNext(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            client.get(), [c = client.get()] { c->startNext(); }, Qt::QueuedConnection);
     const int loop = app.exec();
     const double totalMs = double(wall.nsecsElapsed()) / 1e6;
 
@@ -213,21 +216,25 @@ int main(int argc, char *argv[])
     const bool inProcess = platform != nullptr;
     if (inProcess) {
         journalCalls = int(platform->calls().size());
-        QMetaObject::invokeMethod(context, [&] { delete platform; platform = nullptr; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            context,
+            [&] {
+                delete platform;
+                platform = nullptr;
+            },
+            Qt::BlockingQueuedConnection);
         serverThread.quit();
         serverThread.wait();
     }
     delete context;
 
     const bool lost = results.completed != sessions || results.references.size() != sessions
-                      || results.tokens.size() != sessions
-                      || (journalCalls >= 0 && journalCalls != sessions * int(Steps.size()));
-    out << u"Plateforme : %1 (%2)"_s.arg(endpoint.toString(), inProcess ? u"dans ce processus"_s
-                                                                                          : u"externe"_s)
+        || results.tokens.size() != sessions || (journalCalls >= 0 && journalCalls != sessions * int(Steps.size()));
+    out << u"Plateforme : %1 (%2)"_s.arg(endpoint.toString(), inProcess ? u"dans ce processus"_s : u"externe"_s)
         << Qt::endl;
     out << u"Sessions : %1 sur %2 terminées, %3 en échec, %4 clients simultanés, %5 appels chacune"_s.arg(
-               QString::number(results.completed), QString::number(sessions), QString::number(results.failed),
-               QString::number(clients), QString::number(Steps.size()))
+        QString::number(results.completed), QString::number(sessions), QString::number(results.failed),
+        QString::number(clients), QString::number(Steps.size()))
         << Qt::endl;
     if (journalCalls >= 0)
         out << u"Journal de la plateforme : %1 appels reçus"_s.arg(journalCalls) << Qt::endl;

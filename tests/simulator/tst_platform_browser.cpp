@@ -75,8 +75,9 @@ private Q_SLOTS:
         QVERIFY(!session.isEmpty());
         for (const QString &op : {u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s})
             QCOMPARE(client.call(op, {{u"session"_s, session}}).resultText, u"true"_s);
-        const QString url = client.call(u"getUrlProject"_s, {{u"session"_s, session}, {u"refProd"_s, u"PORTE_GAR"_s},
-                                                             {u"idPos"_s, u"1"_s}})
+        const QString url = client
+                                .call(u"getUrlProject"_s,
+                                    {{u"session"_s, session}, {u"refProd"_s, u"PORTE_GAR"_s}, {u"idPos"_s, u"1"_s}})
                                 .resultText;
         QVERIFY(url.startsWith(u"http://127.0.0.1:"_s));
 
@@ -106,12 +107,12 @@ private Q_SLOTS:
         QCOMPARE(out.value(u"confirmation"_s).toString(), u"Configuration enregistrée dans le devis en cours."_s);
         QCOMPARE(out.value(u"foreign"_s).toArray().size(), 0);
         QVERIFY2(out.value(u"consoleErrors"_s).toArray().isEmpty(),
-                 QJsonDocument(out.value(u"consoleErrors"_s).toArray()).toJson().constData());
+            QJsonDocument(out.value(u"consoleErrors"_s).toArray()).toJson().constData());
 
         const QString reference = client.call(u"save"_s, {{u"session"_s, session}}).resultText;
         QVERIFY(!reference.isEmpty());
-        const QString xml =
-            client.call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}}).resultText;
+        const QString xml
+            = client.call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}}).resultText;
         QCOMPARE(optionValue(xml, u"largeur"_s), QString::number(width));
         QVERIFY(xml.contains(u"<configuration etat=\"enregistree\">"_s));
     }

@@ -87,8 +87,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown-scenario") << QStringList({u"--scenario"_s, u"rapide"_s})
-                                          << u"scénario « rapide » inconnu"_s;
+        QTest::newRow("unknown-scenario")
+            << QStringList({u"--scenario"_s, u"rapide"_s}) << u"scénario « rapide » inconnu"_s;
         QTest::newRow("bad-port") << QStringList({u"--port"_s, u"70000"_s}) << u"port « 70000 » invalide"_s;
         QTest::newRow("missing-accounts-file") << QStringList({u"--comptes"_s, u"absent/comptes.ini"_s})
                                                << u"Impossible de lire le fichier de comptes « absent/comptes.ini »"_s;

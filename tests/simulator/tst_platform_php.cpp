@@ -96,23 +96,24 @@ private Q_SLOTS:
         QCOMPARE(failure.value(u"faultstring"_s).toString(), wrong.value(u"faultstring"_s).toString());
         QCOMPARE(failure.value(u"type"_s).toString(), u"{%1}FailureType"_s.arg(typeNs));
         QCOMPARE(out.value(u"unknownSession"_s).toObject().value(u"FailureType"_s).toObject().value(u"faultcode"_s),
-                 QJsonValue(QuorvanePlatform::UnknownSessionCode));
+            QJsonValue(QuorvanePlatform::UnknownSessionCode));
 
         // What the platform decoded of PHP's requests.
         const QList<RecordedCall> calls = platform.calls();
         QStringList operations = platform.callOperations();
         QCOMPARE(operations.mid(0, 12),
-                 QStringList({u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
-                              u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s, u"authenticatePlinthor"_s,
-                              u"open"_s, u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s}));
+            QStringList({u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
+                u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s, u"authenticatePlinthor"_s, u"open"_s,
+                u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s}));
         const RecordedCall &setInfoClient = calls.at(3);
         QCOMPARE(setInfoClient.soapAction, u"\"urn:xmethods-delayed-quotes#setInfoClient\""_s);
         QCOMPARE(setInfoClient.parameterNames(), QStringList({u"session"_s, u"data"_s}));
         const RecordedParameter *client = setInfoClient.parameter(u"data"_s);
         QCOMPARE(client->typeName, u"infoClientStruct"_s);
         QCOMPARE(client->typeNamespace, typeNs);
-        QCOMPARE(client->memberNames(), QStringList({u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s,
-                                                     u"prenom"_s, u"adresse1"_s, u"cp"_s, u"ville"_s}));
+        QCOMPARE(client->memberNames(),
+            QStringList({u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s, u"prenom"_s, u"adresse1"_s, u"cp"_s,
+                u"ville"_s}));
         QCOMPARE(client->memberValue(u"nom"_s), u"plinthor"_s);
         QCOMPARE(calls.at(2).parameter(u"data"_s)->memberValue(u"type"_s), u"DEV"_s);
         QCOMPARE(calls.at(0).parameterNames(), QStringList({u"loginR"_s, u"loginU"_s, u"passU"_s}));

@@ -34,7 +34,7 @@ bool isWellFormed(const QString &xml, QString *error = nullptr)
 
 // Text of the first element of that name in an XML document, or of its attribute when one is named.
 QString firstValue(const QString &xml, const QString &element, const QString &attribute = QString(),
-                   const QString &whereCode = QString())
+    const QString &whereCode = QString())
 {
     QXmlStreamReader reader(xml);
     while (reader.readNextStartElement() || !reader.atEnd()) {
@@ -42,8 +42,7 @@ QString firstValue(const QString &xml, const QString &element, const QString &at
             reader.readNext();
             continue;
         }
-        if (reader.name() == element
-            && (whereCode.isEmpty() || reader.attributes().value(u"code"_s) == whereCode)) {
+        if (reader.name() == element && (whereCode.isEmpty() || reader.attributes().value(u"code"_s) == whereCode)) {
             if (!attribute.isEmpty())
                 return reader.attributes().value(attribute).toString();
             return reader.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -52,8 +51,8 @@ QString firstValue(const QString &xml, const QString &element, const QString &at
     return QString();
 }
 
-QByteArray httpGet(QNetworkAccessManager &network, const QUrl &url, int *status,
-                   QByteArray *contentType = nullptr, QByteArray *policy = nullptr)
+QByteArray httpGet(QNetworkAccessManager &network, const QUrl &url, int *status, QByteArray *contentType = nullptr,
+    QByteArray *policy = nullptr)
 {
     QNetworkReply *reply = network.get(QNetworkRequest(url));
     QSignalSpy finished(reply, &QNetworkReply::finished);
@@ -164,9 +163,10 @@ private Q_SLOTS:
         QCOMPARE(query.queryItemValue(u"idPos"_s), u"7"_s);
 
         const SoapReply saved = m_client->call(u"save"_s, {{u"session"_s, session}});
-        QVERIFY2(QRegularExpression(u"^DEV-\\d{6}$"_s).match(saved.resultText).hasMatch(), qPrintable(saved.resultText));
-        const SoapReply data =
-            m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, saved.resultText}});
+        QVERIFY2(
+            QRegularExpression(u"^DEV-\\d{6}$"_s).match(saved.resultText).hasMatch(), qPrintable(saved.resultText));
+        const SoapReply data
+            = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, saved.resultText}});
         QCOMPARE(data.resultType, u"xsd:string"_s);
         const QString xml = data.resultText;
         QString error;
@@ -181,8 +181,8 @@ private Q_SLOTS:
 
         // The journal, as the platform saw the calls.
         QCOMPARE(m_platform->callOperations(),
-                 QStringList({u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
-                              u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s}));
+            QStringList({u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
+                u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s}));
         QCOMPARE(recorded.count(), 7);
         const QList<RecordedCall> calls = m_platform->calls();
         QCOMPARE(calls.at(0).soapAction, u"\"urn:xmethods-delayed-quotes#authenticatePlinthor\""_s);
@@ -193,8 +193,9 @@ private Q_SLOTS:
         QCOMPARE(client->kind, RecordedParameter::Kind::Record);
         QCOMPARE(client->typeName, u"infoClientStruct"_s);
         QCOMPARE(client->typeNamespace, TypeNs);
-        QCOMPARE(client->memberNames(), QStringList({u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s,
-                                                     u"prenom"_s, u"adresse1"_s, u"cp"_s, u"ville"_s}));
+        QCOMPARE(client->memberNames(),
+            QStringList({u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s, u"prenom"_s, u"adresse1"_s, u"cp"_s,
+                u"ville"_s}));
         QVERIFY(client->hasMember(u"civilite"_s));
         QCOMPARE(client->memberValue(u"civilite"_s), QString());
         QVERIFY(!client->hasMember(u"adresse2"_s));
@@ -222,12 +223,12 @@ private Q_SLOTS:
         QVERIFY(url.resultText.startsWith(m_platform->baseUrl().toString() + u"/configurateur?"_s));
         // Saving a quote that already has its reference keeps it.
         QCOMPARE(m_client->call(u"save"_s, {{u"session"_s, session}}).resultText, reference);
-        const QString xml =
-            m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}}).resultText;
+        const QString xml
+            = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}}).resultText;
         QCOMPARE(firstValue(xml, u"devis"_s, u"reference"_s), reference);
         QCOMPARE(m_platform->callOperations(),
-                 QStringList({u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s, u"save"_s,
-                              u"getDataConfigurator"_s}));
+            QStringList(
+                {u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s}));
         // idPos sent empty is recorded as present and empty.
         const RecordedParameter *data = m_platform->calls().at(2).parameter(u"data"_s);
         QVERIFY(data->hasMember(u"idPos"_s));
@@ -238,11 +239,11 @@ private Q_SLOTS:
     {
         start();
         const QString session = createQuote();
-        QCOMPARE(m_client->call(u"open"_s, {{u"session"_s, session}, {u"ref"_s, u"DEV-999999"_s}}).resultText,
-                 u"false"_s);
+        QCOMPARE(
+            m_client->call(u"open"_s, {{u"session"_s, session}, {u"ref"_s, u"DEV-999999"_s}}).resultText, u"false"_s);
         QCOMPARE(m_client->call(u"open"_s, {{u"session"_s, session}, {u"ref"_s, QString()}}).resultText, u"false"_s);
-        const SoapReply data =
-            m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, u"DEV-999999"_s}});
+        const SoapReply data
+            = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, u"DEV-999999"_s}});
         QVERIFY(!data.isFault);
         QCOMPARE(data.resultName, u"return"_s);
         QCOMPARE(data.resultText, QString());
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(!other.isEmpty());
         QCOMPARE(m_client->call(u"open"_s, {{u"session"_s, other}, {u"ref"_s, reference}}).resultText, u"false"_s);
         QCOMPARE(m_client->call(u"getDataConfigurator"_s, {{u"session"_s, other}, {u"ref"_s, reference}}).resultText,
-                 QString());
+            QString());
     }
 
     void saveWithoutQuote()
@@ -273,21 +274,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nom");
         QTest::addColumn<bool>("viaReference");
 
-        const QStringList usual = {u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s,
-                                   u"prenom"_s,     u"adresse1"_s,  u"cp"_s,       u"ville"_s};
+        const QStringList usual = {
+            u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s, u"prenom"_s, u"adresse1"_s, u"cp"_s, u"ville"_s};
         const QByteArray quoted = "\"urn:xmethods-delayed-quotes#setInfoClient\"";
-        QTest::newRow("multi-reference-values") << u"setInfoClient-multiref.xml"_s << quoted << true << usual
-                                                << u"plinthor"_s << true;
-        QTest::newRow("bare-no-xsi-type-other-prefixes")
-            << u"setInfoClient-bare.xml"_s << quoted << true
-            << QStringList({u"codeclient"_s, u"categorie"_s, u"nom"_s, u"adresse1"_s, u"adresse2"_s, u"cp"_s,
-                            u"ville"_s})
-            << u"Müller & fils"_s << false;
-        QTest::newRow("unquoted-soapaction") << u"setInfoClient.xml"_s
-                                             << QByteArray("urn:xmethods-delayed-quotes#setInfoClient") << true << usual
-                                             << u"plinthor"_s << false;
-        QTest::newRow("empty-soapaction") << u"setInfoClient.xml"_s << QByteArray("\"\"") << true << usual
-                                          << u"plinthor"_s << false;
+        QTest::newRow("multi-reference-values")
+            << u"setInfoClient-multiref.xml"_s << quoted << true << usual << u"plinthor"_s << true;
+        QTest::newRow("bare-no-xsi-type-other-prefixes") << u"setInfoClient-bare.xml"_s << quoted << true
+                                                         << QStringList({u"codeclient"_s, u"categorie"_s, u"nom"_s,
+                                                                u"adresse1"_s, u"adresse2"_s, u"cp"_s, u"ville"_s})
+                                                         << u"Müller & fils"_s << false;
+        QTest::newRow("unquoted-soapaction")
+            << u"setInfoClient.xml"_s << QByteArray("urn:xmethods-delayed-quotes#setInfoClient") << true << usual
+            << u"plinthor"_s << false;
+        QTest::newRow("empty-soapaction")
+            << u"setInfoClient.xml"_s << QByteArray("\"\"") << true << usual << u"plinthor"_s << false;
         QTest::newRow("no-soapaction") << u"setInfoClient.xml"_s << QByteArray() << false << usual << u"plinthor"_s
                                        << false;
     }
@@ -303,8 +303,8 @@ private Q_SLOTS:
         const QString session = m_client->login();
         m_client->call(u"createDocument"_s, {{u"session"_s, session}});
 
-        const SoapReply reply =
-            m_client->post(SoapTestClient::fixture(fixture, {{u"session"_s, session}}), soapAction, withSoapAction);
+        const SoapReply reply
+            = m_client->post(SoapTestClient::fixture(fixture, {{u"session"_s, session}}), soapAction, withSoapAction);
         QCOMPARE(reply.httpStatus, 200);
         QCOMPARE(reply.resultText, u"true"_s);
         const RecordedCall call = m_platform->calls().constLast();
@@ -326,7 +326,7 @@ private Q_SLOTS:
         const QString session = m_client->login();
         m_client->call(u"createDocument"_s, {{u"session"_s, session}});
         m_client->post(SoapTestClient::fixture(u"setInfoClient-bare.xml"_s, {{u"session"_s, session}}),
-                       "\"urn:xmethods-delayed-quotes#setInfoClient\"");
+            "\"urn:xmethods-delayed-quotes#setInfoClient\"");
         const RecordedParameter *data = m_platform->calls().constLast().parameter(u"data"_s);
         QVERIFY(data->member(u"adresse2"_s)->nil);
         QVERIFY(!data->member(u"adresse1"_s)->nil);
@@ -371,8 +371,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         for (const char *op : {"getListAssistant", "createDocument", "setInfoClient", "setInfoDocument",
-                               "getUrlProject", "getUrlConfigurators", "save", "open", "getDataConfigurator",
-                               "generateUrlPdf"})
+                 "getUrlProject", "getUrlConfigurators", "save", "open", "getDataConfigurator", "generateUrlPdf"})
             QTest::newRow(op) << QString::fromLatin1(op);
     }
     void unknownSession()
@@ -380,8 +379,9 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         start();
         m_client->login();
-        const SoapReply reply = m_client->call(operation, {{u"session"_s, u"0123456789abcdef0123456789abcdef"_s},
-                                                           {u"ref"_s, u"DEV-000001"_s}, {u"refProd"_s, u"PORTE_GAR"_s}});
+        const SoapReply reply = m_client->call(operation,
+            {{u"session"_s, u"0123456789abcdef0123456789abcdef"_s}, {u"ref"_s, u"DEV-000001"_s},
+                {u"refProd"_s, u"PORTE_GAR"_s}});
         QCOMPARE(reply.httpStatus, 500);
         QVERIFY(reply.hasFailureType);
         QCOMPARE(reply.failureCode, QuorvanePlatform::UnknownSessionCode);
@@ -404,21 +404,24 @@ private Q_SLOTS:
         QTest::newRow("empty-body") << QByteArray() << save << u"SOAP-ENV:Client"_s << u"Requête SOAP illisible"_s;
         QTest::newRow("truncated") << QByteArray(env + "<e:Body>" + op) << save << u"SOAP-ENV:Client"_s
                                    << u"Requête SOAP illisible"_s;
-        QTest::newRow("doctype") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE e:Envelope>" + env + "<e:Body>" + op
-                                               + "</e:Body></e:Envelope>")
-                                 << save << u"SOAP-ENV:Client"_s << u"Requête SOAP illisible : une déclaration DOCTYPE"_s;
+        QTest::newRow("doctype") << QByteArray(
+            "<?xml version=\"1.0\"?><!DOCTYPE e:Envelope>" + env + "<e:Body>" + op + "</e:Body></e:Envelope>")
+                                 << save << u"SOAP-ENV:Client"_s
+                                 << u"Requête SOAP illisible : une déclaration DOCTYPE"_s;
         QTest::newRow("entity-expansion")
             << QByteArray("<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
-                          + env + "<e:Body><q:save xmlns:q=\"urn:xmethods-delayed-quotes\"><session>&c;</session>"
-                                  "</q:save></e:Body></e:Envelope>")
+                   + env
+                   + "<e:Body><q:save xmlns:q=\"urn:xmethods-delayed-quotes\"><session>&c;</session>"
+                     "</q:save></e:Body></e:Envelope>")
             << save << u"SOAP-ENV:Client"_s << u"Requête SOAP illisible : une déclaration DOCTYPE"_s;
-        QTest::newRow("wrong-root") << QByteArray("<save xmlns=\"urn:xmethods-delayed-quotes\"><session>x</session></save>")
+        QTest::newRow("wrong-root") << QByteArray(
+            "<save xmlns=\"urn:xmethods-delayed-quotes\"><session>x</session></save>")
                                     << save << u"SOAP-ENV:Client"_s << u"Requête SOAP refusée : l'élément racine"_s;
-        QTest::newRow("soap-1.2-envelope")
-            << QByteArray("<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body>" + op
-                          + "</e:Body></e:Envelope>")
-            << save << u"SOAP-ENV:VersionMismatch"_s << u"Version de SOAP non prise en charge"_s;
+        QTest::newRow("soap-1.2-envelope") << QByteArray(
+            "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body>" + op + "</e:Body></e:Envelope>")
+                                           << save << u"SOAP-ENV:VersionMismatch"_s
+                                           << u"Version de SOAP non prise en charge"_s;
         QTest::newRow("no-body") << QByteArray(env + "</e:Envelope>") << save << u"SOAP-ENV:Client"_s
                                  << u"Requête SOAP refusée : l'enveloppe n'a pas de corps"_s;
         QTest::newRow("empty-body-element") << QByteArray(env + "<e:Body/></e:Envelope>") << save
@@ -428,28 +431,31 @@ private Q_SLOTS:
             << QByteArray("\"urn:xmethods-delayed-quotes#delete\"") << u"SOAP-ENV:Client"_s
             << u"Requête SOAP refusée : l'opération « delete » n'existe pas"_s;
         QTest::newRow("operation-in-wrong-namespace")
-            << QByteArray(env + "<e:Body><q:save xmlns:q=\"urn:other\"><session>x</session></q:save></e:Body></e:Envelope>")
+            << QByteArray(
+                   env + "<e:Body><q:save xmlns:q=\"urn:other\"><session>x</session></q:save></e:Body></e:Envelope>")
             << save << u"SOAP-ENV:Client"_s << u"Requête SOAP refusée : l'opération « save » est dans"_s;
         QTest::newRow("soapaction-of-another-operation")
             << QByteArray(env + "<e:Body>" + op + "</e:Body></e:Envelope>")
             << QByteArray("\"urn:xmethods-delayed-quotes#open\"") << u"SOAP-ENV:Client"_s
             << u"Requête SOAP refusée : l'en-tête SOAPAction"_s;
-        QTest::newRow("must-understand-header")
-            << QByteArray(env + "<e:Header><h:jeton xmlns:h=\"urn:h\" e:mustUnderstand=\"1\">t</h:jeton></e:Header><e:Body>"
-                          + op + "</e:Body></e:Envelope>")
-            << save << u"SOAP-ENV:MustUnderstand"_s << u"L'en-tête SOAP"_s;
-        QTest::newRow("dangling-href")
-            << QByteArray(env + "<e:Body><q:save xmlns:q=\"urn:xmethods-delayed-quotes\"><session href=\"#nulle-part\"/>"
-                                "</q:save></e:Body></e:Envelope>")
-            << save << u"SOAP-ENV:Client"_s << u"Requête SOAP refusée : la référence « #nulle-part »"_s;
+        QTest::newRow("must-understand-header") << QByteArray(env
+            + "<e:Header><h:jeton xmlns:h=\"urn:h\" e:mustUnderstand=\"1\">t</h:jeton></e:Header><e:Body>" + op
+            + "</e:Body></e:Envelope>") << save << u"SOAP-ENV:MustUnderstand"_s
+                                                << u"L'en-tête SOAP"_s;
+        QTest::newRow("dangling-href") << QByteArray(env
+            + "<e:Body><q:save xmlns:q=\"urn:xmethods-delayed-quotes\"><session href=\"#nulle-part\"/>"
+              "</q:save></e:Body></e:Envelope>")
+                                       << save << u"SOAP-ENV:Client"_s
+                                       << u"Requête SOAP refusée : la référence « #nulle-part »"_s;
         QTest::newRow("too-deep") << QByteArray(env + "<e:Body>" + QByteArray("<a>").repeated(40)
-                                                + QByteArray("</a>").repeated(40) + "</e:Body></e:Envelope>")
-                                  << save << u"SOAP-ENV:Client"_s << u"Requête SOAP illisible : imbrication trop profonde"_s;
-        QTest::newRow("record-missing")
-            << QByteArray(env + "<e:Body><q:setInfoClient xmlns:q=\"urn:xmethods-delayed-quotes\"><session>x</session>"
-                                "</q:setInfoClient></e:Body></e:Envelope>")
-            << QByteArray("\"urn:xmethods-delayed-quotes#setInfoClient\"") << u"SOAP-ENV:Client"_s
-            << u"Requête SOAP refusée : le paramètre « data »"_s;
+            + QByteArray("</a>").repeated(40) + "</e:Body></e:Envelope>")
+                                  << save << u"SOAP-ENV:Client"_s
+                                  << u"Requête SOAP illisible : imbrication trop profonde"_s;
+        QTest::newRow("record-missing") << QByteArray(env
+            + "<e:Body><q:setInfoClient xmlns:q=\"urn:xmethods-delayed-quotes\"><session>x</session>"
+              "</q:setInfoClient></e:Body></e:Envelope>")
+                                        << QByteArray("\"urn:xmethods-delayed-quotes#setInfoClient\"")
+                                        << u"SOAP-ENV:Client"_s << u"Requête SOAP refusée : le paramètre « data »"_s;
     }
     void malformedRequests()
     {
@@ -518,8 +524,8 @@ private Q_SLOTS:
         QCOMPARE(list.items.at(0).value(u"refFourn"_s), u"ZEMBREL44"_s);
         QVERIFY(list.body.contains("xmlns:ns2=\"" + TypeNs.toUtf8() + "\""));
 
-        const SoapReply configurators =
-            m_client->call(u"getUrlConfigurators"_s, {{u"session"_s, session}, {u"idPos"_s, u"3"_s}});
+        const SoapReply configurators
+            = m_client->call(u"getUrlConfigurators"_s, {{u"session"_s, session}, {u"idPos"_s, u"3"_s}});
         int status = 0;
         const QByteArray page = httpGet(m_client->network(), QUrl(configurators.resultText), &status);
         QCOMPARE(status, 200);
@@ -531,13 +537,14 @@ private Q_SLOTS:
         QCOMPARE(pdf.arrayType, u"xsd:string[1]"_s);
         QCOMPARE(pdf.items.size(), 1);
         QByteArray type;
-        const QByteArray document = httpGet(m_client->network(), QUrl(pdf.items.at(0).value(QString())), &status, &type);
+        const QByteArray document
+            = httpGet(m_client->network(), QUrl(pdf.items.at(0).value(QString())), &status, &type);
         QCOMPARE(status, 200);
         QCOMPARE(type, QByteArrayLiteral("application/pdf"));
         QVERIFY(document.startsWith("%PDF-1.4"));
         QVERIFY(document.contains(reference.toLatin1()));
-        const SoapReply none =
-            m_client->call(u"generateUrlPdf"_s, {{u"session"_s, session}, {u"ref"_s, u"DEV-424242"_s}});
+        const SoapReply none
+            = m_client->call(u"generateUrlPdf"_s, {{u"session"_s, session}, {u"ref"_s, u"DEV-424242"_s}});
         QCOMPARE(none.arrayType, u"xsd:string[0]"_s);
         QVERIFY(none.items.isEmpty());
     }
@@ -554,8 +561,8 @@ private Q_SLOTS:
         start();
         int status = 0;
         QByteArray type;
-        const QByteArray wsdl = httpGet(m_client->network(), QUrl(m_platform->baseUrl().toString() + suffix), &status,
-                                        &type);
+        const QByteArray wsdl
+            = httpGet(m_client->network(), QUrl(m_platform->baseUrl().toString() + suffix), &status, &type);
         QCOMPARE(status, 200);
         QCOMPARE(type, QByteArrayLiteral("text/xml; charset=utf-8"));
         QVERIFY(!wsdl.contains('%'));
@@ -565,7 +572,8 @@ private Q_SLOTS:
         while (!reader.atEnd()) {
             if (reader.readNext() != QXmlStreamReader::StartElement)
                 continue;
-            const auto attr = [&](const char16_t *name) { return reader.attributes().value(QString::fromUtf16(name)).toString(); };
+            const auto attr
+                = [&](const char16_t *name) { return reader.attributes().value(QString::fromUtf16(name)).toString(); };
             if (reader.name() == u"portType")
                 continue;
             if (reader.name() == u"operation" && reader.namespaceUri() == u"http://schemas.xmlsoap.org/wsdl/soap/")
@@ -592,9 +600,9 @@ private Q_SLOTS:
         QCOMPARE(operations.size(), 22);
         QCOMPARE(soapActions.size(), 11);
         QVERIFY(soapActions.contains(u"urn:xmethods-delayed-quotes#getDataConfigurator"_s));
-        for (const char16_t *type : {u"infoClientStruct", u"infoDocumentStruct", u"getUrlProjectStruct",
-                                     u"getUrlConfiguratorsStruct", u"assistantStruct", u"MyArrayOfAssistantStructType",
-                                     u"arrayOfString", u"FailureType"})
+        for (const char16_t *type :
+            {u"infoClientStruct", u"infoDocumentStruct", u"getUrlProjectStruct", u"getUrlConfiguratorsStruct",
+                u"assistantStruct", u"MyArrayOfAssistantStructType", u"arrayOfString", u"FailureType"})
             QVERIFY2(complexTypes.contains(QString::fromUtf16(type)), qPrintable(QString::fromUtf16(type)));
         QCOMPARE(QString::fromUtf8(wsdl), m_platform->wsdl());
     }
@@ -605,8 +613,8 @@ private Q_SLOTS:
         int status = 0;
         httpGet(m_client->network(), m_platform->endpointUrl(), &status);
         QCOMPARE(status, 405);
-        const QByteArray missing =
-            httpGet(m_client->network(), QUrl(m_platform->baseUrl().toString() + u"/rien<b>"_s), &status);
+        const QByteArray missing
+            = httpGet(m_client->network(), QUrl(m_platform->baseUrl().toString() + u"/rien<b>"_s), &status);
         QCOMPARE(status, 404);
         QVERIFY(!missing.contains("<b>"));
         const QByteArray home = httpGet(m_client->network(), m_platform->baseUrl(), &status);
@@ -631,17 +639,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("compte");
         QTest::addColumn<QString>("identifiant");
         QTest::addColumn<QString>("motDePasse");
-        QTest::newRow("two-users")
-            << QByteArray("; comptes d'essai\n[martin]\ncompte = ACME\nidentifiant = martin\nmotdepasse = a ; b=c %d\n"
-                          "\n[Jeanne]\nCompte=ACME\nIdentifiant=jeanne\nMotDePasse=été\n")
-            << QString() << u"ACME"_s << u"jeanne"_s << u"été"_s;
+        QTest::newRow("two-users") << QByteArray(
+            "; comptes d'essai\n[martin]\ncompte = ACME\nidentifiant = martin\nmotdepasse = a ; b=c %d\n"
+            "\n[Jeanne]\nCompte=ACME\nIdentifiant=jeanne\nMotDePasse=été\n")
+                                   << QString() << u"ACME"_s << u"jeanne"_s << u"été"_s;
         QTest::newRow("value-with-semicolon") << QByteArray("[u]\ncompte=X\nidentifiant=u\nmotdepasse=a ; b=c %d\n")
                                               << QString() << u"X"_s << u"u"_s << u"a ; b=c %d"_s;
         QTest::newRow("crlf-and-bom") << QByteArray("\xEF\xBB\xBF[u]\r\ncompte=X\r\nidentifiant=u\r\nmotdepasse=p\r\n")
                                       << QString() << u"X"_s << u"u"_s << u"p"_s;
-        QTest::newRow("missing-password") << QByteArray("[u]\ncompte=X\nidentifiant=u\n")
-                                          << u"la section « u » (ligne 1) doit donner"_s << QString() << QString()
-                                          << QString();
+        QTest::newRow("missing-password")
+            << QByteArray("[u]\ncompte=X\nidentifiant=u\n") << u"la section « u » (ligne 1) doit donner"_s << QString()
+            << QString() << QString();
         QTest::newRow("unknown-key") << QByteArray("[u]\ncompte=X\nlogin=u\n") << u"ligne 3 : clé « login » inconnue"_s
                                      << QString() << QString() << QString();
         QTest::newRow("key-outside-section") << QByteArray("compte=X\n") << u"ligne 1 : clé hors de toute section"_s
@@ -677,10 +685,11 @@ private Q_SLOTS:
         start();
         QVERIFY(!m_client->login(compte, identifiant, motDePasse).isEmpty());
         // The demo account is gone once a file names the accounts.
-        QCOMPARE(m_client->call(u"authenticatePlinthor"_s,
-                                {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}})
+        QCOMPARE(m_client
+                     ->call(u"authenticatePlinthor"_s,
+                         {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}})
                      .failureCode,
-                 12);
+            12);
     }
 
     void missingAccountsFile()
@@ -733,7 +742,8 @@ private Q_SLOTS:
         const QString session = createQuote();
         const QString reference = m_client->call(u"save"_s, {{u"session"_s, session}}).resultText;
         QVERIFY(!reference.isEmpty());
-        const SoapReply data = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}});
+        const SoapReply data
+            = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}});
         QVERIFY(!data.isFault);
         QCOMPARE(data.resultText, QString());
     }
@@ -767,9 +777,9 @@ private Q_SLOTS:
             QNetworkAccessManager network;
             QNetworkRequest request(m_platform->endpointUrl());
             request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-            QNetworkReply *reply = network.post(
-                request, SoapTestClient::fixture(u"authenticatePlinthor.xml"_s,
-                                                 {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}}));
+            QNetworkReply *reply = network.post(request,
+                SoapTestClient::fixture(u"authenticatePlinthor.xml"_s,
+                    {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}}));
             QTRY_COMPARE(recorded.count(), 1);
             reply->abort();
             delete reply;
@@ -804,7 +814,8 @@ private Q_SLOTS:
         const qint64 producedMs = timer.elapsed();
         QVERIFY(!escaped.isEmpty());
 
-        const SoapReply data = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}});
+        const SoapReply data
+            = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}});
         QVERIFY(!data.isFault);
         const QByteArray xml = data.resultText.toUtf8();
         const qint64 natural = quote.toXml().toUtf8().size();
@@ -832,8 +843,8 @@ private Q_SLOTS:
         QCOMPARE(status, 200);
         QCOMPARE(type, QByteArrayLiteral("text/html; charset=utf-8"));
         QVERIFY(policy.contains("default-src 'none'"));
-        for (const char *id : {"modele", "largeur", "hauteur", "coloris", "motorisation", "hublots", "quantite", "prix",
-                               "enregistrer"})
+        for (const char *id :
+            {"modele", "largeur", "hauteur", "coloris", "motorisation", "hublots", "quantite", "prix", "enregistrer"})
             QVERIFY2(html.contains(u"id=\"%1\""_s.arg(QLatin1StringView(id))), id);
         QVERIFY(html.contains(u"Enregistrer la configuration"_s));
         QVERIFY(html.contains(u"<html lang=\"fr\">"_s));
@@ -852,21 +863,19 @@ private Q_SLOTS:
         form.addQueryItem(u"refProd"_s, u"PORTE_GAR"_s);
         form.addQueryItem(u"refFourn"_s, u"ZEMBREL44"_s);
         form.addQueryItem(u"idPos"_s, u"7"_s);
-        for (const auto &[key, value] : {std::pair{u"modele"_s, u"enroulable"_s}, {u"largeur"_s, u"3150"_s},
-                                         {u"hauteur"_s, u"2125"_s}, {u"coloris"_s, u"chene"_s},
-                                         {u"motorisation"_s, u"connectee"_s}, {u"hublots"_s, u"2"_s},
-                                         {u"quantite"_s, u"2"_s}})
+        for (const auto &[key, value] : {std::pair {u"modele"_s, u"enroulable"_s}, {u"largeur"_s, u"3150"_s},
+                 {u"hauteur"_s, u"2125"_s}, {u"coloris"_s, u"chene"_s}, {u"motorisation"_s, u"connectee"_s},
+                 {u"hublots"_s, u"2"_s}, {u"quantite"_s, u"2"_s}})
             form.addQueryItem(key, value);
-        const QString confirmation = QString::fromUtf8(httpPostForm(
-            m_client->network(), QUrl(m_platform->baseUrl().toString() + u"/configurateur/enregistrer"_s), form,
-            &saveStatus));
+        const QString confirmation = QString::fromUtf8(httpPostForm(m_client->network(),
+            QUrl(m_platform->baseUrl().toString() + u"/configurateur/enregistrer"_s), form, &saveStatus));
         QCOMPARE(saveStatus, 200);
         QVERIFY2(confirmation.contains(u"id=\"confirmation\""_s), qPrintable(confirmation));
         QVERIFY(confirmation.contains(u"Configuration enregistrée dans le devis en cours."_s));
 
         const QString reference = m_client->call(u"save"_s, {{u"session"_s, session}}).resultText;
-        const QString xml =
-            m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}}).resultText;
+        const QString xml
+            = m_client->call(u"getDataConfigurator"_s, {{u"session"_s, session}, {u"ref"_s, reference}}).resultText;
         QCOMPARE(firstValue(xml, u"configuration"_s, u"etat"_s), u"enregistree"_s);
         QCOMPARE(firstValue(xml, u"option"_s, QString(), u"largeur"_s), u"3150 mm"_s);
         QCOMPARE(firstValue(xml, u"option"_s, QString(), u"coloris"_s), u"Chêne doré"_s);
@@ -883,8 +892,9 @@ private Q_SLOTS:
         const QString session = m_client->login();
         m_client->call(u"createDocument"_s, {{u"session"_s, session}});
         const QString hostile = u"\"><script>alert('x')</script>&amp;"_s;
-        const QString url = m_client->call(u"getUrlProject"_s, {{u"session"_s, session}, {u"refProd"_s, u"PORTE_GAR"_s},
-                                                               {u"idPos"_s, hostile}})
+        const QString url = m_client
+                                ->call(u"getUrlProject"_s,
+                                    {{u"session"_s, session}, {u"refProd"_s, u"PORTE_GAR"_s}, {u"idPos"_s, hostile}})
                                 .resultText;
         QCOMPARE(QUrlQuery(QUrl(url)).queryItemValue(u"idPos"_s, QUrl::FullyDecoded), hostile);
         int status = 0;
@@ -893,9 +903,11 @@ private Q_SLOTS:
         QVERIFY(!html.contains(u"<script>alert"_s));
         QVERIFY(html.contains(u"&quot;&gt;&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;&amp;amp;"_s));
 
-        const QString product = m_client->call(u"getUrlProject"_s, {{u"session"_s, session},
-                                                                    {u"refProd"_s, u"<b>PORTE</b>"_s}, {u"idPos"_s, QString()}})
-                                    .resultText;
+        const QString product
+            = m_client
+                  ->call(u"getUrlProject"_s,
+                      {{u"session"_s, session}, {u"refProd"_s, u"<b>PORTE</b>"_s}, {u"idPos"_s, QString()}})
+                  .resultText;
         const QString unknown = QString::fromUtf8(httpGet(m_client->network(), QUrl(product), &status));
         QCOMPARE(status, 404);
         QVERIFY(unknown.contains(u"Le produit « &lt;b&gt;PORTE&lt;/b&gt; » n&#39;est pas proposé"_s));
@@ -907,10 +919,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("width-below-minimum") << u"largeur"_s << u"1999"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
-        QTest::newRow("width-above-maximum") << u"largeur"_s << u"5501"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
+        QTest::newRow("width-below-minimum")
+            << u"largeur"_s << u"1999"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
+        QTest::newRow("width-above-maximum")
+            << u"largeur"_s << u"5501"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
         QTest::newRow("height-not-a-number") << u"hauteur"_s << u"2 m"_s << 400 << u"Hauteur : un nombre entier"_s;
-        QTest::newRow("unknown-colour") << u"coloris"_s << u"<rose>"_s << 400 << u"Coloris : choix « &lt;rose&gt; » inconnu."_s;
+        QTest::newRow("unknown-colour") << u"coloris"_s << u"<rose>"_s << 400
+                                        << u"Coloris : choix « &lt;rose&gt; » inconnu."_s;
         QTest::newRow("unknown-session") << u"session"_s << u"inconnue"_s << 403 << u"Cette session est inconnue"_s;
     }
     void configuratorRefusals()
@@ -922,9 +937,8 @@ private Q_SLOTS:
         start();
         const QString session = createQuote();
         QHash<QString, QString> values = {{u"session"_s, session}, {u"modele"_s, u"battante"_s},
-                                          {u"largeur"_s, u"2500"_s}, {u"hauteur"_s, u"2000"_s},
-                                          {u"coloris"_s, u"blanc"_s}, {u"motorisation"_s, u"aucune"_s},
-                                          {u"hublots"_s, u"0"_s}, {u"quantite"_s, u"1"_s}};
+            {u"largeur"_s, u"2500"_s}, {u"hauteur"_s, u"2000"_s}, {u"coloris"_s, u"blanc"_s},
+            {u"motorisation"_s, u"aucune"_s}, {u"hublots"_s, u"0"_s}, {u"quantite"_s, u"1"_s}};
         values.insert(field, value);
         QUrlQuery form;
         for (auto it = values.cbegin(); it != values.cend(); ++it)
