@@ -790,6 +790,25 @@ private Q_SLOTS:
         QCOMPARE(recorded.count(), 2);
     }
 
+    void scenarioLentPlatformDestroyedMeanwhile()
+    {
+        m_platform->setScenario(QuorvanePlatform::Scenario::Lent);
+        m_platform->setAnswerDelay(std::chrono::milliseconds(60000));
+        start();
+        QSignalSpy recorded(m_platform.get(), &QuorvanePlatform::callRecorded);
+        QNetworkRequest request(m_platform->endpointUrl());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+        QNetworkReply *reply = m_client->network().post(
+            request, SoapTestClient::fixture(u"authenticatePlinthor.xml"_s,
+                                             {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}}));
+        QTRY_COMPARE(recorded.count(), 1);
+        // The held answer goes with the platform; the client sees its connection end instead of waiting a minute.
+        m_platform.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+        QVERIFY(reply->error() != QNetworkReply::NoError);
+        delete reply;
+    }
+
     void scenarioGrosXml_data()
     {
         QTest::addColumn<qint64>("size");
