@@ -335,7 +335,8 @@ void QuorvanePlatform::Private::handle(const QHttpServerRequest &request, QHttpS
             || path == QLatin1StringView(ConfiguratorPage::ScriptPath))) {
         const bool css = path.endsWith(u".css");
         QFile file(u":/simulator/page/"_s + path.section(u'/', -1));
-        file.open(QIODevice::ReadOnly);
+        if (!file.open(QIODevice::ReadOnly))
+            return send(responder, QByteArray(), TextType, StatusCode::InternalServerError);
         return send(responder, file.readAll(),
             css ? QByteArray("text/css; charset=utf-8") : QByteArray("text/javascript; charset=utf-8"));
     }
