@@ -7,6 +7,7 @@
 
 BusyScope::BusyScope(QWidget *form, const QList<QWidget *> &controls)
     : m_form(form)
+    , m_focus(QApplication::focusWidget())
 {
     for (QWidget *control : controls) {
         m_controls.append({control, control->isEnabled()});
@@ -25,6 +26,21 @@ BusyScope::~BusyScope()
     for (const auto &[control, wasEnabled] : m_controls) {
         if (control)
             control->setEnabled(wasEnabled);
+    }
+    // Without a focus of its own before the call (a call at the first show), the form's first control takes it,
+    // as it would have had the controls never been disabled.
+    if (m_form && !m_form->focusWidget()) {
+        QWidget *next = m_focus;
+        if (!next || !m_form->isAncestorOf(next)) {
+            for (const auto &[control, wasEnabled] : m_controls) {
+                if (control && control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
+                    next = control;
+                    break;
+                }
+            }
+        }
+        if (next)
+            next->setFocus(Qt::OtherFocusReason);
     }
 }
 

@@ -25,5 +25,6 @@ protected:
 
 private:
     QPointer<QWidget> m_form;
+    QPointer<QWidget> m_focus; // disabling a control takes the focus away: it comes back afterwards
     QList<std::pair<QPointer<QWidget>, bool>> m_controls; // with their state before
 };

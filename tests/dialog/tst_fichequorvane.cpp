@@ -31,8 +31,8 @@ public:
     }
     QList<AnsiString> strings() const
     {
-        return { d.FVersion, d.FTempFile, d.FConfigFile, d.FCompte, d.FIdentifiant, d.FMotDePasse, d.FRefProd,
-            d.FRefFourn, d.FDevisRef, d.FDevisId };
+        return {d.FVersion, d.FTempFile, d.FConfigFile, d.FCompte, d.FIdentifiant, d.FMotDePasse, d.FRefProd,
+            d.FRefFourn, d.FDevisRef, d.FDevisId};
     }
     const UnicodeString &session() const { return d.FSession; }
     QuorvanePortType *service() const { return d.FService.get(); }
@@ -44,7 +44,7 @@ private:
 
 namespace {
 
-// A service that answers nothing and counts its references.
+// A service that accepts the session start, answers nothing else and counts its references.
 class CountedService : public QuorvanePortType
 {
 public:
@@ -58,7 +58,7 @@ public:
     }
     NS_quorvane_plinthor::MyArrayOfAssistantStructType getListAssistant(const UnicodeString) override { return {}; }
     bool createDocument(const UnicodeString) override { return false; }
-    bool setInfoClient(const UnicodeString, const NS_quorvane_plinthor::infoClientStruct *) override { return false; }
+    bool setInfoClient(const UnicodeString, const NS_quorvane_plinthor::infoClientStruct *) override { return true; }
     bool setInfoDocument(const UnicodeString, const NS_quorvane_plinthor::infoDocumentStruct *) override
     {
         return false;
@@ -67,8 +67,8 @@ public:
     {
         return {};
     }
-    UnicodeString getUrlConfigurators(const UnicodeString,
-        const NS_quorvane_plinthor::getUrlConfiguratorsStruct *) override
+    UnicodeString getUrlConfigurators(
+        const UnicodeString, const NS_quorvane_plinthor::getUrlConfiguratorsStruct *) override
     {
         return {};
     }
@@ -94,10 +94,10 @@ class FactorySpy
 public:
     explicit FactorySpy(CountedService *service)
         : m_previous(TFicheQuorvaneRecupDevis::setProxyFactory(
-              [this, service](bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject) {
-                  calls.append({ fromWsdl, address, proxyObject });
-                  return _di_QuorvanePortType(service);
-              }))
+            [this, service](bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject) {
+                calls.append({fromWsdl, address, proxyObject});
+                return _di_QuorvanePortType(service);
+            }))
     {
     }
     ~FactorySpy() { TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previous)); }
@@ -155,6 +155,7 @@ private slots:
 private:
     std::unique_ptr<TFicheQuorvaneRecupDevis> makeDialog();
     CountedService m_service;
+    QTemporaryDir m_dir;
 };
 
 void TestFicheQuorvane::init()
@@ -173,7 +174,16 @@ void TestFicheQuorvane::cleanup()
 std::unique_ptr<TFicheQuorvaneRecupDevis> TestFicheQuorvane::makeDialog()
 {
     FactorySpy spy(&m_service);
-    return std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
+    auto dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
+    // A complete configuration, so that showing the dialog starts a session on the counted service and the
+    // dialog stays up for the layout checks; its empty configurator address opens nothing.
+    const QString config = m_dir.filePath(u"quorvane.ini"_s);
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("[General]\nVersion=1\nFnsCode=AF\n[Utilisateur]\nCompte=C\nIdentifiant=I\nMotDePasse=M\n");
+    dialog->SetConfigFile(TextForms::toAnsi(config));
+    dialog->SetTempFile(TextForms::toAnsi(m_dir.filePath(u"devis.xml"_s)));
+    return dialog;
 }
 
 void TestFicheQuorvane::unitConstants()
@@ -277,9 +287,8 @@ void TestFicheQuorvane::captionsFit_data()
 {
     QTest::addColumn<QString>("look");
     QTest::addColumn<QString>("name");
-    for (const QString &look : { u"Fusion"_s, u"Smokey Quartz Kamri"_s }) {
-        for (const QString &name :
-            { u"Label1"_s, u"Label2"_s, u"btnDevisRecuperer"_s, u"btnAnnulerRecuperation"_s }) {
+    for (const QString &look : {u"Fusion"_s, u"Smokey Quartz Kamri"_s}) {
+        for (const QString &name : {u"Label1"_s, u"Label2"_s, u"btnDevisRecuperer"_s, u"btnAnnulerRecuperation"_s}) {
             QTest::addRow("%s/%s", qPrintable(look), qPrintable(name)) << look << name;
         }
     }
@@ -347,11 +356,11 @@ void TestFicheQuorvane::logoIsDrawnUnscaledWithItsLastRowCut()
         for (int x = 0; x < logo.width(); ++x) {
             const int alpha = qAlpha(logo.pixel(x, y));
             if (y == logo.height() - 1 && alpha == 255 && lastRow.x() < 0)
-                lastRow = { x, y };
+                lastRow = {x, y};
             else if (alpha == 255 && opaque.x() < 0 && y > 20)
-                opaque = { x, y };
+                opaque = {x, y};
             else if (alpha == 0 && clear.x() < 0 && y > 20)
-                clear = { x, y };
+                clear = {x, y};
         }
     }
     QVERIFY(opaque.x() >= 0 && clear.x() >= 0 && lastRow.x() >= 0);
@@ -365,7 +374,7 @@ void TestFicheQuorvane::logoIsDrawnUnscaledWithItsLastRowCut()
 void TestFicheQuorvane::tabOrderAndNoDefaultButton()
 {
     const auto dialog = makeDialog();
-    for (QPushButton *button : { dialog->btnDevisRecuperer, dialog->btnAnnulerRecuperation }) {
+    for (QPushButton *button : {dialog->btnDevisRecuperer, dialog->btnAnnulerRecuperation}) {
         QVERIFY(!button->isDefault());
         QVERIFY(!button->autoDefault());
     }
@@ -380,7 +389,7 @@ void TestFicheQuorvane::tabOrderAndNoDefaultButton()
     QCOMPARE(QApplication::focusWidget(), dialog->btnDevisRecuperer);
 
     // Neither Enter nor Escape stands for a button, and Escape does not close the dialog.
-    for (Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape })
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(QApplication::focusWidget(), key);
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     QCoreApplication::processEvents();
@@ -414,13 +423,13 @@ void TestFicheQuorvane::layoutBindsTheHandlersByName()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     const QMap<QString, QString> expected {
-        { u"btnDevisRecuperer"_s, u"btnDevisRecupererClick()"_s },
-        { u"btnAnnulerRecuperation"_s, u"btnAnnulerRecuperationClick()"_s },
+        {u"btnDevisRecuperer"_s, u"btnDevisRecupererClick()"_s},
+        {u"btnAnnulerRecuperation"_s, u"btnAnnulerRecuperationClick()"_s},
     };
     QCOMPARE(bound, expected);
     QCOMPARE(activation, u"FormActivate"_s);
     const QMetaObject &meta = TFicheQuorvaneRecupDevis::staticMetaObject;
-    for (const QString &slot : { u"FormActivate()"_s, u"btnDevisRecupererClick()"_s, u"btnAnnulerRecuperationClick()"_s })
+    for (const QString &slot : {u"FormActivate()"_s, u"btnDevisRecupererClick()"_s, u"btnAnnulerRecuperationClick()"_s})
         QVERIFY2(meta.indexOfSlot(slot.toLatin1().constData()) >= 0, qPrintable(slot));
 }
 
