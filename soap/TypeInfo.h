@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <type_traits>
 
 class THTTPRIO;
 class InterfaceStub;
