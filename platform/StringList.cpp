@@ -28,6 +28,12 @@ void TStringList::SaveToFile(const UnicodeString &fileName) const
             throw Exception(StringListTexts::cannotWrite(fileName, reason));
         }
     }
+    // commit() misses a failure of its own final flush (a full disk) and would put a truncated file in place.
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Exception(StringListTexts::cannotWrite(fileName, reason));
+    }
     if (!file.commit())
         throw Exception(StringListTexts::cannotWrite(fileName, file.errorString()));
 }

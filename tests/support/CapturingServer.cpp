@@ -94,7 +94,13 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.streamed ? reply.streamed->size() : reply.body.size())
+        + "\r\n\r\n";
+    if (reply.streamed) {
+        socket->write(head);
+        stream(socket, *reply.streamed);
+        return;
+    }
 
     switch (reply.delivery) {
     case CannedReply::Delivery::Whole:
@@ -124,4 +130,40 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
     case CannedReply::Delivery::Never:
         break;
     }
+}
+
+void CapturingServer::stream(QTcpSocket *socket, const CannedReply::Streamed &body)
+{
+    // Refilled from bytesWritten while less than this waits in the socket: the server's memory stays at a few
+    // chunks whatever the body's size.
+    constexpr qint64 Queued = 1024 * 1024;
+    constexpr qint64 Chunk = 256 * 1024;
+    auto filled = std::make_shared<qint64>(0);
+    auto state = std::make_shared<int>(0); // 0 prefix, 1 filler, 2 suffix, 3 done
+    QByteArray chunk;
+    for (qint64 size = 0; !body.filler.isEmpty() && size < Chunk; size += body.filler.size())
+        chunk += body.filler;
+    auto sent = [this](qint64 written) { m_streamedBytes += std::max<qint64>(written, 0); };
+    auto pump = [sent, socket, body, chunk, filled, state] {
+        while (*state < 3 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < Queued) {
+            if (*state == 0) {
+                sent(socket->write(body.prefix));
+                *state = 1;
+            } else if (*state == 1) {
+                const qint64 size = std::min<qint64>(chunk.size(), body.fillerBytes - *filled);
+                if (size > 0) {
+                    sent(socket->write(chunk.constData(), size));
+                    *filled += size;
+                }
+                if (size <= 0 || *filled >= body.fillerBytes)
+                    *state = 2;
+            } else {
+                sent(socket->write(body.suffix));
+                *state = 3;
+            }
+        }
+    };
+    // The socket is the context: a peer that goes away ends the pumping with it.
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    pump();
 }

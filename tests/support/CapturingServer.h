@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -39,6 +40,20 @@ struct CannedReply
     };
     Delivery delivery = Delivery::Whole;
 
+    // A large body made while the peer reads it, so that the server never holds it whole: the prefix, the
+    // filler repeated up to fillerBytes (the last repetition cut), then the suffix. When set it replaces
+    // `body`; it is always sent as a whole answer with its Content-Length.
+    struct Streamed
+    {
+        QByteArray prefix;
+        QByteArray filler;
+        qint64 fillerBytes = 0;
+        QByteArray suffix;
+
+        qint64 size() const { return prefix.size() + fillerBytes + suffix.size(); }
+    };
+    std::optional<Streamed> streamed;
+
     static CannedReply xml(const QByteArray &body, int status = 200);
 };
 
@@ -61,6 +76,8 @@ public:
 
     const QList<CapturedRequest> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    // Body bytes of streamed answers that went into sockets, over the server's life.
+    qint64 streamedBytesSent() const { return m_streamedBytes; }
 
 Q_SIGNALS:
     void requestReceived();
@@ -69,10 +86,12 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const CannedReply &reply);
+    void stream(QTcpSocket *socket, const CannedReply::Streamed &body);
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<CapturedRequest> m_requests;
     std::function<CannedReply(const CapturedRequest &)> m_handler;
     int m_connections = 0;
+    qint64 m_streamedBytes = 0;
 };
