@@ -177,8 +177,11 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
 
 [[noreturn]] void raiseUnusable(const SoapDocument &doc, const HttpAnswer &answer)
 {
-    // An error page from a proxy or a broken server: the HTTP status says more than the body.
-    if (answer.status != 200 && doc.problem != SoapDocument::Problem::Dtd)
+    // An error page from a proxy or a broken server: the HTTP status says more than the body. An HTML page's
+    // <!DOCTYPE html> is no attack on the reader: the status is what the user needs to hear.
+    const bool htmlPage
+        = doc.problem == SoapDocument::Problem::Dtd && doc.problemDetail.compare(u"html"_s, Qt::CaseInsensitive) == 0;
+    if (answer.status != 200 && (doc.problem != SoapDocument::Problem::Dtd || htmlPage))
         throw HttpTransportError(SoapErrors::httpStatus(answer.url.toString(), answer.status, answer.reason));
     switch (doc.problem) {
     case SoapDocument::Problem::Dtd:

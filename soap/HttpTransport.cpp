@@ -12,6 +12,12 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// Far above a real quote, and a bound on what one answer may cost in memory: the body, then its text twice over.
+// Without it a service that sends without end would exhaust the memory while the idle limit never ends it.
+constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
+} // namespace
+
 HttpTransport::HttpTransport()
     : m_manager(std::make_unique<QNetworkAccessManager>())
 {
@@ -53,13 +59,23 @@ QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTim
 HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
+    bool tooLarge = false;
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // The announced length tells at once; without one the bytes received do.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+            if (!tooLarge && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
+                tooLarge = true;
+                reply->abort();
+            }
+        });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
     const QString where = url.toString();
+    if (tooLarge)
+        throw HttpTransportError(SoapErrors::answerTooLarge(where, MaxAnswerBytes / (1024 * 1024)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // Any HTTP status is an answer for the SOAP layer to judge (a fault comes with 500), unless the

@@ -44,6 +44,11 @@ QString exchangeFailed(const QString &url, const QString &detail)
     return u"L'échange avec le service web « %1 » a échoué : %2"_s.arg(url, detail);
 }
 
+QString answerTooLarge(const QString &url, qint64 mebibytes)
+{
+    return u"La réponse du service web « %1 » est trop volumineuse : elle dépasse %2 Mo."_s.arg(url).arg(mebibytes);
+}
+
 QString notWellFormed(const QString &detail, qint64 line, qint64 column)
 {
     return u"La réponse du service web n'est pas un document XML bien formé : %1 (ligne %2, colonne %3)."_s

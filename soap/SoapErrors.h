@@ -30,6 +30,7 @@ QString tlsFailed(const QString &url, const QString &detail);
 QString stalled(const QString &url, int seconds);
 QString httpStatus(const QString &url, int status, const QString &reason);
 QString exchangeFailed(const QString &url, const QString &detail);
+QString answerTooLarge(const QString &url, qint64 mebibytes);
 
 QString notWellFormed(const QString &detail, qint64 line, qint64 column);
 QString notSoapEnvelope();

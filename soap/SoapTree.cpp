@@ -134,7 +134,7 @@ SoapDocument parse(const QByteArray &bytes)
         switch (token) {
         case QXmlStreamReader::DTD:
             // SOAP forbids a DTD; refusing it also keeps entity expansion out.
-            return fail(SoapDocument::Problem::Dtd);
+            return fail(SoapDocument::Problem::Dtd, xml.dtdName().toString());
         case QXmlStreamReader::StartElement: {
             ++depth;
             if (depth > MaxDepth)

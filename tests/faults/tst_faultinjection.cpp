@@ -1,0 +1,589 @@
+// ConfigurateurZembrel tests: the dialog against a platform that misbehaves, and a hand-off target that cannot
+// be written. Every fault leaves the dialog usable and the hand-off file as it was.
+// SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
+#include "PlatformCapture.h"
+#include "QuorvaneContract.h"
+#include "SoapFixtures.h"
+#include "UnitFicheQuorvane.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum class Fault {
+    None,
+    CloseMidAnswer,
+    ByteByByte,
+    Http500Html,
+    NotSoap,
+    InvalidUtf8,
+    Huge,
+    EntityBomb,
+    Stall,
+};
+
+enum class Target {
+    ReadOnlyFolder,
+    FullFileSystem,
+    FileSizeLimit,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Target)
+
+namespace {
+
+const QByteArray Previous = "ancien contenu\r\n";
+// The quote as the service escapes it in its answer, and the bytes the hand-off file then holds.
+const QByteArray QuoteOnTheWire
+    = "&lt;devis ref=&quot;DEV-7&quot;&gt;\n&lt;porte&gt;cr\xc3\xa8me&lt;/porte&gt;\n&lt;/devis&gt;";
+const QByteArray QuoteInTheFile = "<devis ref=\"DEV-7\">\n<porte>cr\xc3\xa8me</porte>\n</devis>\r\n";
+constexpr qint64 HugeAnswerBytes = 200LL * 1024 * 1024;
+constexpr qint64 MiB = 1024 * 1024;
+constexpr std::chrono::milliseconds ShortIdleLimit(300);
+
+QByteArray typeNs()
+{
+    return QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
+}
+
+QByteArray operationOf(const CapturedRequest &request)
+{
+    const QByteArray action = request.header("SOAPAction");
+    return action.mid(action.indexOf('#') + 1).chopped(1);
+}
+
+// What a sound platform answers, with a real quote for getDataConfigurator.
+CannedReply goodAnswer(const CapturedRequest &request)
+{
+    const QByteArray op = operationOf(request);
+    if (op == "save")
+        return CannedReply::xml(SoapFixtures::answer(op, "<return xsi:type=\"xsd:string\">DEV-7</return>", typeNs()));
+    if (op == "getDataConfigurator")
+        return CannedReply::xml(
+            SoapFixtures::answer(op, "<return xsi:type=\"xsd:string\">" + QuoteOnTheWire + "</return>", typeNs()));
+    return SoapFixtures::plausibleAnswer(request, typeNs());
+}
+
+QByteArray entityBomb(const QByteArray &op)
+{
+    QByteArray dtd = "<!ENTITY e0 \"lol\">\n";
+    for (int i = 1; i <= 9; ++i) {
+        QByteArray value;
+        for (int j = 0; j < 10; ++j)
+            value += "&e" + QByteArray::number(i - 1) + ';';
+        dtd += "<!ENTITY e" + QByteArray::number(i) + " \"" + value + "\">\n";
+    }
+    QByteArray answer = SoapFixtures::answer(op, "<return>&e9;</return>", typeNs());
+    const qsizetype afterDeclaration = answer.indexOf("?>") + 2;
+    return answer.insert(afterDeclaration, "\n<!DOCTYPE SOAP-ENV:Envelope [\n" + dtd + "]>");
+}
+
+const QByteArray LargeLineOnTheWire = "&lt;annexe code=&quot;A12&quot;&gt;Hublot rectangulaire&lt;/annexe&gt;\n";
+const QByteArray LargeLineInTheFile = "<annexe code=\"A12\">Hublot rectangulaire</annexe>\n";
+
+// A well-formed answer of about `bytes` bytes whose result is LargeLineOnTheWire repeated, made while it is sent.
+CannedReply::Streamed largeAnswer(const QByteArray &op, qint64 bytes)
+{
+    const QByteArray whole = SoapFixtures::answer(op, "<return xsi:type=\"xsd:string\">@</return>", typeNs());
+    const qsizetype at = whole.indexOf('@');
+    CannedReply::Streamed body;
+    body.prefix = whole.left(at);
+    body.filler = LargeLineOnTheWire;
+    body.suffix = whole.mid(at + 1);
+    body.fillerBytes = bytes - body.prefix.size() - body.suffix.size();
+    body.fillerBytes -= body.fillerBytes % body.filler.size(); // whole lines only: the XML stays well-formed
+    return body;
+}
+
+CannedReply faultyAnswer(Fault fault, const CapturedRequest &request)
+{
+    const QByteArray op = operationOf(request);
+    CannedReply reply = goodAnswer(request);
+    switch (fault) {
+    case Fault::None:
+        break;
+    case Fault::CloseMidAnswer:
+        reply.delivery = CannedReply::Delivery::CloseMidway;
+        break;
+    case Fault::ByteByByte:
+        reply.delivery = CannedReply::Delivery::ByteByByte;
+        break;
+    case Fault::Http500Html:
+        // A web server's own error page, not well-formed XML either (<br> stays open).
+        reply = CannedReply::xml("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head><body>"
+                                 "<h1>Internal Server Error</h1><p>The server encountered an internal error.<br></p>"
+                                 "</body></html>\n",
+            500);
+        reply.headers = {{"Content-Type", "text/html; charset=iso-8859-1"}};
+        break;
+    case Fault::NotSoap:
+        reply = CannedReply::xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\"><channel>"
+                                 "<title>Actualit\xc3\xa9s</title><item><title>"
+            + op + "</title></item></channel></rss>\n");
+        break;
+    case Fault::InvalidUtf8:
+        // Latin-1 bytes in a document that says it is UTF-8: a lone continuation byte and a cut sequence.
+        reply = CannedReply::xml(
+            SoapFixtures::answer(op, "<return xsi:type=\"xsd:string\">cr\xe8me \x80 \xc3</return>", typeNs()));
+        break;
+    case Fault::Huge:
+        reply.streamed = largeAnswer(op, HugeAnswerBytes);
+        break;
+    case Fault::EntityBomb:
+        reply = CannedReply::xml(entityBomb(op));
+        break;
+    case Fault::Stall:
+        reply.delivery = CannedReply::Delivery::Never;
+        break;
+    }
+    return reply;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Figures of /proc/self/status, in bytes.
+qint64 statusBytes(const QByteArray &field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Sets the peak resident size back to the current one, so that the next reading is the peak of what follows.
+bool resetPeakResident()
+{
+    QFile clearRefs(u"/proc/self/clear_refs"_s);
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
+
+bool inCi()
+{
+    return !qEnvironmentVariableIsEmpty("CI");
+}
+
+// A small tmpfs mounted on a folder, detached when it goes. Only root may mount; a container may forbid it.
+class TinyFileSystem
+{
+public:
+    TinyFileSystem() = default;
+    TinyFileSystem(const TinyFileSystem &) = delete;
+    TinyFileSystem &operator=(const TinyFileSystem &) = delete;
+    ~TinyFileSystem()
+    {
+        if (!m_point.isEmpty())
+            ::umount2(QFile::encodeName(m_point).constData(), MNT_DETACH);
+    }
+
+    QString mount(const QString &point, int kibibytes)
+    {
+        if (::geteuid() != 0)
+            return u"mounting needs root"_s;
+        const QByteArray options = "size=" + QByteArray::number(kibibytes) + "k,mode=0755";
+        if (::mount("tmpfs", QFile::encodeName(point).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+            != 0)
+            return u"mount: "_s + QString::fromLocal8Bit(strerror(errno));
+        m_point = point;
+        return {};
+    }
+
+    QString remountReadOnly()
+    {
+        if (::mount(nullptr, QFile::encodeName(m_point).constData(), nullptr,
+                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
+            != 0)
+            return u"remount: "_s + QString::fromLocal8Bit(strerror(errno));
+        return {};
+    }
+
+private:
+    QString m_point;
+};
+
+// Writes until the file system has no room left; returns the errno of the refusal.
+int fillUp(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return errno;
+    const QByteArray block(4096, 'x');
+    int error = 0;
+    for (int i = 0; i < 100000 && error == 0; ++i) {
+        if (::write(fd, block.constData(), block.size()) != block.size())
+            error = errno;
+    }
+    ::close(fd);
+    return error;
+}
+
+// While alive, a file of this process may not grow beyond `bytes`: writes beyond fail with EFBIG, as on a
+// volume whose quota is used up.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_active = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousSignal);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_previous {};
+    void (*m_previousSignal)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+class TestFaultInjection : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_server = std::make_unique<CapturingServer>();
+        QVERIFY(m_server->port() != 0);
+        m_messages = std::make_unique<MessageCapture>();
+        m_shell = std::make_unique<ShellCapture>();
+        m_handOff = m_dir->filePath(u"devis.xml"_s);
+        m_idleLimit = std::chrono::seconds(120);
+        // The dialog's own proxy, aimed at the test server, with the idle limit a row asks for.
+        TFicheQuorvaneRecupDevis::setProxyFactory([this](bool, const UnicodeString &, THTTPRIO *) {
+            THTTPRIO *rio = THTTPRIO::createOwnedByReferences();
+            rio->setIdleTimeout(m_idleLimit);
+            return NS_quorvane_plinthor::MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString(), rio);
+        });
+    }
+
+    void cleanup()
+    {
+        TFicheQuorvaneRecupDevis::setProxyFactory({});
+        m_dialog.reset();
+        m_shell.reset();
+        m_messages.reset();
+        m_server.reset();
+        m_fileSystem.reset();
+        // A folder made read-only by its permission bits would stay behind.
+        if (QFileInfo::exists(m_dir->filePath(u"cible"_s)))
+            QFile::setPermissions(m_dir->filePath(u"cible"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_dir.reset();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void platformFault_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QByteArray>("operation");
+        QTest::addColumn<bool>("prepared"); // a hand-off file from an earlier run is there
+        QTest::addColumn<QString>("error"); // a part of the error's text; empty when the quote gets written
+
+        struct Row
+        {
+            const char *tag;
+            Fault fault;
+            QString error;
+        };
+        const Row rows[] = {
+            {"close-mid-answer", Fault::CloseMidAnswer, u"L'échange avec le service web"_s},
+            {"byte-by-byte", Fault::ByteByByte, QString()},
+            {"http-500-html", Fault::Http500Html, u"a répondu par une erreur HTTP 500"_s},
+            {"not-soap", Fault::NotSoap, u"n'est pas une enveloppe SOAP"_s},
+            {"invalid-utf8", Fault::InvalidUtf8, u"n'est pas un document XML bien formé"_s},
+            {"200-mb", Fault::Huge, u"trop volumineuse"_s},
+            {"entity-bomb", Fault::EntityBomb, u"contient une DTD"_s},
+            {"stall", Fault::Stall, u"ne répond plus"_s},
+        };
+        // Two calls of the session start (the first and the last) and both calls of the retrieval.
+        const QByteArray operations[] = {"authenticatePlinthor", "getUrlProject", "save", "getDataConfigurator"};
+        bool prepared = true;
+        for (const Row &row : rows) {
+            for (const QByteArray &op : operations) {
+                QTest::addRow("%s/%s", row.tag, op.constData()) << row.fault << op << prepared << row.error;
+                prepared = !prepared;
+            }
+        }
+    }
+
+    void platformFault()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QByteArray, operation);
+        QFETCH(bool, prepared);
+        QFETCH(QString, error);
+        if (prepared)
+            QVERIFY(writeFile(m_handOff, Previous));
+        const QByteArray before = prepared ? Previous : QByteArray("<absent>");
+        const bool atStart = operation != "save" && operation != "getDataConfigurator";
+        if (fault == Fault::Stall)
+            m_idleLimit = ShortIdleLimit;
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return operationOf(request) == operation ? faultyAnswer(fault, request) : goodAnswer(request);
+        });
+
+        const qint64 residentBefore = statusBytes("VmRSS");
+        const bool peakReset = fault == Fault::Huge && resetPeakResident();
+        QElapsedTimer clock;
+        clock.start();
+
+        start();
+        if (atStart && !error.isEmpty()) {
+            QTRY_COMPARE(m_messages->boxes.size(), 1);
+            // Coming back to the window does not start the session again, nor show the error again.
+            const qsizetype requests = m_server->requests().size();
+            QEvent deactivate(QEvent::WindowDeactivate);
+            QEvent activate(QEvent::WindowActivate);
+            QCoreApplication::sendEvent(m_dialog.get(), &deactivate);
+            QCoreApplication::sendEvent(m_dialog.get(), &activate);
+            QCoreApplication::processEvents();
+            QCOMPARE(m_server->requests().size(), requests);
+        } else {
+            QTRY_COMPARE(m_shell->urls.size(), 1);
+            m_dialog->btnDevisRecuperer->click();
+        }
+        const qint64 elapsed = clock.elapsed();
+
+        if (error.isEmpty()) {
+            // The platform was slow, not wrong: the retrieval went through.
+            QVERIFY2(m_messages->boxes.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+            QVERIFY(!m_dialog->isVisible());
+            QCOMPARE(readFile(m_handOff), QuoteInTheFile);
+            return;
+        }
+
+        QCOMPARE(m_messages->boxes.size(), 1);
+        const MessageCapture::Box box = m_messages->boxes.front();
+        QCOMPARE(box.kind, Platform::MessageKind::Error);
+        QVERIFY2(box.text.contains(error), qPrintable(box.text));
+        // The handler stopped at the faulty call: nothing was asked after it, nothing opened in the browser.
+        QCOMPARE(operationOf(m_server->requests().constLast()), operation);
+        if (atStart)
+            QVERIFY(m_shell->urls.isEmpty());
+        if (fault == Fault::Stall)
+            QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        if (fault == Fault::Huge) {
+            const qint64 peak = statusBytes("VmHWM");
+            qInfo(
+                "200 MB answer at %s: %lld ms, %lld MiB sent by the server, resident %lld MiB before, peak %lld MiB%s",
+                operation.constData(), elapsed, m_server->streamedBytesSent() >> 20, residentBefore >> 20, peak >> 20,
+                peakReset ? "" : " (peak since the process started)");
+            // The connector gave up reading long before the end.
+            QVERIFY(m_server->streamedBytesSent() < HugeAnswerBytes);
+            if (peakReset)
+                QVERIFY2(peak - residentBefore < 400 * MiB, qPrintable(QString::number(peak >> 20)));
+        }
+
+        expectUsableAndUntouched(before);
+    }
+
+    // A quote far larger than any real one but under the transport's limit still reaches the host intact, at a
+    // memory cost of a few times its size.
+    void largeQuoteBelowTheLimit()
+    {
+        const qint64 size = 60 * MiB;
+        m_server->setHandler([&](const CapturedRequest &request) {
+            CannedReply reply = goodAnswer(request);
+            if (operationOf(request) == "getDataConfigurator")
+                reply.streamed = largeAnswer("getDataConfigurator", size);
+            return reply;
+        });
+        const qint64 lines = largeAnswer("getDataConfigurator", size).fillerBytes / LargeLineOnTheWire.size();
+        const qint64 residentBefore = statusBytes("VmRSS");
+        const bool peakReset = resetPeakResident();
+        start();
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        m_dialog->btnDevisRecuperer->click();
+        const qint64 peak = statusBytes("VmHWM");
+        QVERIFY2(m_messages->boxes.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+        QVERIFY(!m_dialog->isVisible());
+
+        QFile file(m_handOff);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), lines * LargeLineInTheFile.size() + 2);
+        QCOMPARE(file.read(LargeLineInTheFile.size()), LargeLineInTheFile);
+        QVERIFY(file.seek(file.size() - LargeLineInTheFile.size() - 2));
+        QCOMPARE(file.readAll(), LargeLineInTheFile + "\r\n");
+        file.close();
+        qInfo("60 MB answer written: resident %lld MiB before, peak %lld MiB%s", residentBefore >> 20, peak >> 20,
+            peakReset ? "" : " (peak since the process started)");
+        if (peakReset)
+            QVERIFY2(peak - residentBefore < 8 * size, qPrintable(QString::number(peak >> 20)));
+    }
+
+    void handOffTargetFails_data()
+    {
+        QTest::addColumn<Target>("target");
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("read-only-folder/prepared") << Target::ReadOnlyFolder << true;
+        QTest::newRow("read-only-folder/absent") << Target::ReadOnlyFolder << false;
+        QTest::newRow("full-file-system/prepared") << Target::FullFileSystem << true;
+        QTest::newRow("full-file-system/absent") << Target::FullFileSystem << false;
+        QTest::newRow("file-size-limit/prepared") << Target::FileSizeLimit << true;
+        QTest::newRow("file-size-limit/absent") << Target::FileSizeLimit << false;
+    }
+
+    void handOffTargetFails()
+    {
+        QFETCH(Target, target);
+        QFETCH(bool, prepared);
+        const QString folder = m_dir->filePath(u"cible"_s);
+        QVERIFY(QDir().mkpath(folder));
+        m_handOff = folder + u"/devis.xml"_s;
+        m_server->setHandler(goodAnswer);
+
+        switch (target) {
+        case Target::ReadOnlyFolder:
+            if (::geteuid() == 0) {
+                // Root writes through permission bits: only a read-only mount refuses it.
+                m_fileSystem = std::make_unique<TinyFileSystem>();
+                requireMounted(m_fileSystem->mount(folder, 64));
+                if (prepared)
+                    QVERIFY(writeFile(m_handOff, Previous));
+                requireMounted(m_fileSystem->remountReadOnly());
+            } else {
+                if (prepared)
+                    QVERIFY(writeFile(m_handOff, Previous));
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            }
+            break;
+        case Target::FullFileSystem:
+            m_fileSystem = std::make_unique<TinyFileSystem>();
+            requireMounted(m_fileSystem->mount(folder, 64));
+            if (prepared)
+                QVERIFY(writeFile(m_handOff, Previous));
+            QCOMPARE(fillUp(folder + u"/remplissage"_s), ENOSPC);
+            break;
+        case Target::FileSizeLimit:
+            if (prepared)
+                QVERIFY(writeFile(m_handOff, Previous));
+            break;
+        }
+        const QStringList entriesBefore = entriesOf(folder);
+        const QByteArray before = prepared ? Previous : QByteArray("<absent>");
+
+        start();
+        QTRY_COMPARE(m_shell->urls.size(), 1);
+        {
+            // Smaller than the quote, so the write fails part-way through.
+            std::unique_ptr<FileSizeLimit> limit;
+            if (target == Target::FileSizeLimit) {
+                limit = std::make_unique<FileSizeLimit>(16);
+                QVERIFY(limit->active());
+            }
+            m_dialog->btnDevisRecuperer->click();
+        }
+
+        QCOMPARE(m_messages->boxes.size(), 1);
+        const MessageCapture::Box box = m_messages->boxes.front();
+        QCOMPARE(box.kind, Platform::MessageKind::Error);
+        QVERIFY2(
+            box.text.startsWith(u"Impossible d'écrire le fichier « "_s + m_handOff + u" » : "_s), qPrintable(box.text));
+        // No half-written temporary file is left beside the target either.
+        QCOMPARE(entriesOf(folder), entriesBefore);
+        QCOMPARE(operationOf(m_server->requests().constLast()), QByteArray("getDataConfigurator"));
+
+        expectUsableAndUntouched(before);
+    }
+
+private:
+    void start()
+    {
+        const QString configPath = m_dir->filePath(u"quorvane.ini"_s);
+        QVERIFY(writeFile(configPath,
+            "[General]\r\nVersion=1\r\nModeInsert=1\r\nFnsCode=AF\r\n[Utilisateur]\r\nCompte=DEMO\r\n"
+            "Identifiant=demo\r\nMotDePasse=demo\r\n[Update]\r\nDevisId=\r\nDevisRef=\r\n"));
+        m_dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
+        m_dialog->SetTempFile(TextForms::toAnsi(m_handOff));
+        m_dialog->SetConfigFile(TextForms::toAnsi(configPath));
+        m_dialog->show();
+    }
+
+    void requireMounted(const QString &problem)
+    {
+        if (problem.isEmpty())
+            return;
+        // CI runs as root and can mount: there a refusal is a failure, elsewhere the case cannot be made.
+        if (inCi())
+            QFAIL(qPrintable(u"cannot prepare the file system: "_s + problem));
+        QSKIP(qPrintable(u"cannot prepare the file system: "_s + problem));
+    }
+
+    // The dialog is still usable, the hand-off file still as it was, and cancelling still ends it.
+    void expectUsableAndUntouched(const QByteArray &before)
+    {
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(m_dialog->btnDevisRecuperer->isEnabled());
+        QVERIFY(m_dialog->btnAnnulerRecuperation->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(readFile(m_handOff), before);
+        const qsizetype requests = m_server->requests().size();
+        m_dialog->btnAnnulerRecuperation->click();
+        QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_server->requests().size(), requests);
+        QCOMPARE(m_messages->boxes.size(), 1);
+        QCOMPARE(readFile(m_handOff), before);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<CapturingServer> m_server;
+    std::unique_ptr<MessageCapture> m_messages;
+    std::unique_ptr<ShellCapture> m_shell;
+    std::unique_ptr<TinyFileSystem> m_fileSystem;
+    std::unique_ptr<TFicheQuorvaneRecupDevis> m_dialog;
+    QString m_handOff;
+    std::chrono::milliseconds m_idleLimit {};
+};
+
+QTEST_MAIN(TestFaultInjection)
+#include "tst_faultinjection.moc"
