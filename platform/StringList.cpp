@@ -21,8 +21,9 @@ void TStringList::SaveToFile(const UnicodeString &fileName) const
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(StringListTexts::cannotWrite(fileName, file.errorString()));
     for (const UnicodeString &item : m_items) {
-        const AnsiString line = TextForms::toAnsi(item) + "\r\n";
-        if (file.write(line) != line.size()) {
+        // The text and its line break written apart: joining them first would copy a 50 MB quote once more.
+        const AnsiString line = TextForms::toAnsi(item);
+        if (file.write(line) != line.size() || file.write("\r\n", 2) != 2) {
             const QString reason = file.errorString();
             file.cancelWriting();
             throw Exception(StringListTexts::cannotWrite(fileName, reason));

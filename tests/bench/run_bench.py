@@ -1,0 +1,341 @@
+# ConfigurateurZembrel benchmark runner: the connector's SOAP layer, PHP's SoapClient, Python's suds and curl against
+# one local platform, then the connector's start-up against a minimal Qt Widgets window; prints a Markdown table.
+# Run by tools/bench.sh, which builds the programs and provides a display; by hand:
+#   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000] [--only session,retrieval,startup]
+# SPDX-License-Identifier: MIT
+import argparse
+import http.client
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION_CALLS = ["authenticatePlinthor", "createDocument", "setInfoDocument", "setInfoClient", "getUrlProject"]
+RETRIEVAL_CALLS = ["save", "getDataConfigurator"]
+PLACEHOLDER_TOKEN = b"0" * 32
+PLACEHOLDER_REFERENCE = b"DEV-000000"
+
+
+def fail(message):
+    sys.stderr.write("run_bench.py: %s\n" % message)
+    sys.exit(1)
+
+
+class Platform:
+    """One quorvane-plateforme process on 127.0.0.1, stopped with the runner."""
+
+    def __init__(self, build, *options):
+        self.process = subprocess.Popen([os.path.join(build, "bin", "quorvane-plateforme"), "--port", "0", *options],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.endpoint = self.process.stdout.readline().strip()
+        if not self.endpoint.startswith("http://127.0.0.1:"):
+            fail("the local platform did not start: %s" % self.process.stderr.read())
+        self.wsdl = self.endpoint.rsplit("/", 1)[0] + "/quorvane_plinthor.wsdl"
+        parsed = urllib.parse.urlsplit(self.endpoint)
+        self.host, self.port, self.path = parsed.hostname, parsed.port, parsed.path
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+    def call(self, envelopes, operation, token=None, reference=None):
+        """One untimed call with Python's own HTTP client, for what the curl floor needs beforehand."""
+        body = envelopes[operation]
+        if token:
+            body = body.replace(PLACEHOLDER_TOKEN, token)
+        if reference:
+            body = body.replace(PLACEHOLDER_REFERENCE, reference)
+        connection = http.client.HTTPConnection(self.host, self.port, timeout=60)
+        connection.request("POST", self.path, body, {"Content-Type": "text/xml; charset=utf-8",
+                                                     "SOAPAction": '"urn:xmethods-delayed-quotes#%s"' % operation})
+        answer = connection.getresponse().read()
+        connection.close()
+        match = re.search(rb"<return[^>]*>([^<]*)</return>", answer)
+        if not match:
+            fail("unexpected answer to %s: %r" % (operation, answer[:300]))
+        return match.group(1)
+
+
+def run_timed(command, env=None, memory=False):
+    """Runs one process; answers (wall ms, what it printed, peak resident KiB or None)."""
+    memory_file = None
+    if memory:
+        memory_file = tempfile.NamedTemporaryFile(prefix="bench-mem-", delete=False)
+        memory_file.close()
+        command = ["/usr/bin/time", "-f", "%M", "-o", memory_file.name] + command
+    start = time.perf_counter_ns()
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, timeout=300)
+    wall = (time.perf_counter_ns() - start) / 1e6
+    if done.returncode != 0:
+        fail("%s failed (%d): %s" % (" ".join(command), done.returncode, done.stderr.decode(errors="replace")[-2000:]))
+    peak = None
+    if memory_file:
+        with open(memory_file.name) as f:
+            peak = int(f.read().split()[-1])
+        os.unlink(memory_file.name)
+    return wall, done.stdout.decode(errors="replace"), peak
+
+
+def calls_ms(output):
+    match = re.search(r"calls_ms ([0-9.]+)", output)
+    if not match:
+        fail("no timing in: %r" % output)
+    return float(match.group(1))
+
+
+def curl_command(endpoint, folder, operations, outputs):
+    """One curl process, the requests one after another on one connection (--next keeps it open)."""
+    command = ["curl", "--silent", "--show-error", "--fail-with-body"]
+    for index, operation in enumerate(operations):
+        if index:
+            command.append("--next")
+        command += ["--output", outputs[index], "--write-out", "time_total %{time_total} connects %{num_connects}\\n",
+                    "--header", "Content-Type: text/xml; charset=utf-8",
+                    "--header", 'SOAPAction: "urn:xmethods-delayed-quotes#%s"' % operation,
+                    "--data-binary", "@" + os.path.join(folder, operation + ".xml"), endpoint]
+    return command
+
+
+def curl_figures(output, expected):
+    totals = [float(t) for t in re.findall(r"time_total ([0-9.]+)", output)]
+    connects = sum(int(c) for c in re.findall(r"connects ([0-9]+)", output))
+    if len(totals) != expected or connects != 1:
+        fail("curl did not make its %d requests on one connection: %r" % (expected, output))
+    return sum(totals) * 1000.0
+
+
+def write_envelopes(envelopes, folder, token, reference=None):
+    for operation, body in envelopes.items():
+        body = body.replace(PLACEHOLDER_TOKEN, token)
+        if reference:
+            body = body.replace(PLACEHOLDER_REFERENCE, reference)
+        with open(os.path.join(folder, operation + ".xml"), "wb") as f:
+            f.write(body)
+
+
+def median(values):
+    return statistics.median(values)
+
+
+def session_benchmark(build, runs, work, envelopes):
+    platform = Platform(build)
+    try:
+        bench = os.path.join(build, "bench", "bench_soap_session")
+        peers = {
+            "connector": lambda: ["%s" % bench, "session", platform.endpoint],
+            "php": lambda: ["php", os.path.join(HERE, "peers", "soap_peer.php"), "session", platform.wsdl],
+            "suds": lambda: ["/usr/bin/python3", os.path.join(HERE, "peers", "soap_peer_suds.py"), "session",
+                             platform.wsdl],
+        }
+        names = list(peers) + ["curl"]
+        wall = {name: [] for name in names}
+        inner = {name: [] for name in names}
+        outputs = [os.path.join(work, "answer-%d.xml" % i) for i in range(len(SESSION_CALLS))]
+        # One run of each first, not counted: WSDL caches filled, files in the page cache.
+        for run in range(runs + 1):
+            order = names[run % len(names):] + names[:run % len(names)]
+            for name in order:
+                if name == "curl":
+                    # The token of a login made beforehand: the five requests are the connector's, byte for byte,
+                    # and the platform does the same work for them.
+                    token = platform.call(envelopes, "authenticatePlinthor")
+                    write_envelopes(envelopes, work, token)
+                    w, out, _ = run_timed(curl_command(platform.endpoint, work, SESSION_CALLS, outputs))
+                    i = curl_figures(out, len(SESSION_CALLS))
+                    with open(outputs[-1], "rb") as f:
+                        if b"http://" not in f.read():
+                            fail("curl: getUrlProject gave no address")
+                else:
+                    w, out, _ = run_timed(peers[name]())
+                    i = calls_ms(out)
+                if run:
+                    wall[name].append(w)
+                    inner[name].append(i)
+        return wall, inner
+    finally:
+        platform.stop()
+
+
+def retrieval_benchmark(build, runs, work, envelopes, quote_bytes):
+    platform = Platform(build, "--scenario", "gros-xml", "--taille-xml", str(quote_bytes))
+    try:
+        bench = os.path.join(build, "bench", "bench_soap_session")
+        handoff = os.path.join(work, "retour.xml")
+        peers = {
+            "connector": [bench, "retrieve", platform.endpoint, handoff],
+            "php": ["php", os.path.join(HERE, "peers", "soap_peer.php"), "retrieve", platform.wsdl, handoff],
+            "suds": ["/usr/bin/python3", os.path.join(HERE, "peers", "soap_peer_suds.py"), "retrieve", platform.wsdl,
+                     handoff],
+        }
+        names = list(peers) + ["curl"]
+        inner = {name: [] for name in names}
+        peak = {name: [] for name in names}
+        outputs = [os.path.join(work, "save-answer.xml"), handoff]
+        for run in range(runs + 1):
+            order = names[run % len(names):] + names[:run % len(names)]
+            for name in order:
+                if os.path.exists(handoff):
+                    os.unlink(handoff)
+                if name == "curl":
+                    token = platform.call(envelopes, "authenticatePlinthor")
+                    for operation in SESSION_CALLS[1:]:
+                        platform.call(envelopes, operation, token)
+                    # save keeps the reference it gave, so the timed save answers the same one.
+                    reference = platform.call(envelopes, "save", token)
+                    write_envelopes(envelopes, work, token, reference)
+                    _, out, kib = run_timed(curl_command(platform.endpoint, work, RETRIEVAL_CALLS, outputs),
+                                            memory=True)
+                    i = curl_figures(out, len(RETRIEVAL_CALLS))
+                    size = os.path.getsize(handoff)
+                    if size < quote_bytes:
+                        fail("curl wrote %d bytes" % size)
+                else:
+                    _, out, kib = run_timed(peers[name], memory=True)
+                    i = calls_ms(out)
+                    # The quote and CR LF, whoever wrote it.
+                    size = os.path.getsize(handoff)
+                    if size != quote_bytes + 2:
+                        fail("%s wrote %d bytes, not %d" % (name, size, quote_bytes + 2))
+                if run:
+                    inner[name].append(i)
+                    peak[name].append(kib)
+        return inner, peak
+    finally:
+        platform.stop()
+
+
+def first_paint_ms(command, env, window_class):
+    start = time.monotonic_ns()
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    try:
+        marker = None
+        deadline = time.monotonic() + 30
+        for line in process.stderr:
+            match = re.match(r"first_paint_ns (\d+) (\S+)", line)
+            if match:
+                if match.group(2) != window_class:
+                    fail("%s painted a %s first, not its %s" % (command[0], match.group(2), window_class))
+                marker = int(match.group(1))
+                break
+            if time.monotonic() > deadline:
+                break
+        process.wait(timeout=30)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+    if marker is None:
+        fail("%s painted no window" % command[0])
+    return (marker - start) / 1e6
+
+
+def startup_benchmark(build, runs, work):
+    if not os.environ.get("DISPLAY"):
+        fail("the start-up benchmark needs a display (tools/bench.sh starts Xvfb)")
+    platform = Platform(build)
+    try:
+        marker = os.path.join(build, "bench", "libzembrel_first_paint_marker.so")
+        # The browser is not part of start-up: a stand-in for xdg-open that does nothing.
+        shims = os.path.join(work, "shims")
+        os.makedirs(shims, exist_ok=True)
+        with open(os.path.join(shims, "xdg-open"), "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(os.path.join(shims, "xdg-open"), 0o755)
+        config = os.path.join(work, "quorvane.ini")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write("[General]\nVersion=1\nModeInsert=1\nFnsCode=AF\n\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
+                    "MotDePasse=demo\n\n[Update]\nDevisId=\nDevisRef=\n\n[Service]\nAdresse=%s\n" % platform.endpoint)
+        env = dict(os.environ, LD_PRELOAD=marker, QT_QPA_PLATFORM="xcb", PATH=shims + os.pathsep + os.environ["PATH"])
+        programs = {
+            "connector": [os.path.join(build, "bin", "ConfigurateurZembrel"), os.path.join(work, "retour.xml"), config],
+            "minimal": [os.path.join(build, "bench", "bench_minimal_window")],
+        }
+        # The window each must paint: the dialog, not a message box about the configuration.
+        classes = {"connector": "TFicheQuorvaneRecupDevis", "minimal": "QWidget"}
+        times = {name: [] for name in programs}
+        for run in range(runs + 1):
+            for name in (list(programs) if run % 2 else list(programs)[::-1]):
+                t = first_paint_ms(programs[name], env, classes[name])
+                if run:
+                    times[name].append(t)
+        return times
+    finally:
+        platform.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--quote-bytes", type=int, default=50_000_000)
+    parser.add_argument("--only", default="session,retrieval,startup")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    parts = set(args.only.split(","))
+    for tool in ("php", "curl", "/usr/bin/time"):
+        if not shutil.which(tool):
+            fail("%s is missing (tools/packages.txt lists the Debian packages)" % tool)
+
+    work = tempfile.mkdtemp(prefix="zembrel-bench-")
+    try:
+        subprocess.run([os.path.join(build, "bench", "bench_soap_session"), "envelopes", work], check=True)
+        envelopes = {}
+        for operation in SESSION_CALLS + RETRIEVAL_CALLS:
+            with open(os.path.join(work, operation + ".xml"), "rb") as f:
+                envelopes[operation] = f.read()
+
+        print("Median of %d runs each, after one run of each not counted; peers run in turn." % args.runs)
+        print()
+        if "session" in parts:
+            wall, inner = session_benchmark(build, args.runs, work, envelopes)
+            print("1. Session start, 5 calls (login, createDocument, setInfoDocument, setInfoClient, getUrlProject)")
+            print()
+            print("| client | whole process, ms | x curl | calls in the process, ms | x curl |")
+            print("|---|---|---|---|---|")
+            labels = {"connector": "connector (bench_soap_session)", "php": "PHP SoapClient, WSDL mode",
+                      "suds": "Python suds", "curl": "curl, one process, 5 requests on 1 connection"}
+            for name in ("connector", "php", "suds", "curl"):
+                w, i = median(wall[name]), median(inner[name])
+                print("| %s | %.1f | %.2f | %.2f | %.2f |" % (labels[name], w, w / median(wall["curl"]), i,
+                                                             i / median(inner["curl"])))
+            print()
+            sys.stdout.flush()
+        if "retrieval" in parts:
+            inner, peak = retrieval_benchmark(build, args.runs, work, envelopes, args.quote_bytes)
+            mb = args.quote_bytes / 1e6
+            print("2. Retrieval of a %.0f MB quote: save, getDataConfigurator, hand-off file written" % mb)
+            print()
+            print("| client | save to file written, ms | x curl | peak resident memory, MB | x quote |")
+            print("|---|---|---|---|---|")
+            labels = {"connector": "connector (TStringList::SaveToFile)", "php": "PHP SoapClient, WSDL mode",
+                      "suds": "Python suds", "curl": "curl, 2 requests on 1 connection, answer to a file"}
+            for name in ("connector", "php", "suds", "curl"):
+                i = median(inner[name])
+                p = median(peak[name]) * 1024 / 1e6
+                print("| %s | %.0f | %.2f | %.0f | %.2f |" % (labels[name], i, i / median(inner["curl"]), p, p / mb))
+            print()
+            sys.stdout.flush()
+        if "startup" in parts:
+            times = startup_benchmark(build, args.runs, work)
+            print("3. Start-up to the first painted window, under Xvfb")
+            print()
+            print("| program | process start to first paint, ms | x minimal |")
+            print("|---|---|---|")
+            labels = {"connector": "connector (ConfigurateurZembrel, configuration on the local platform)",
+                      "minimal": "minimal Qt Widgets window (bench_minimal_window)"}
+            for name in ("connector", "minimal"):
+                t = median(times[name])
+                print("| %s | %.1f | %.2f |" % (labels[name], t, t / median(times["minimal"])))
+            print()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
