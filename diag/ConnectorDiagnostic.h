@@ -1,0 +1,22 @@
+// ConfigurateurZembrel diagnostics: the steps of a session start, run on the connector's own dialog.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "DiagnosticReport.h"
+
+#include <QString>
+
+class QTextStream;
+
+class ConnectorDiagnostic
+{
+public:
+    explicit ConnectorDiagnostic(QTextStream &out);
+
+    // Reads the configuration at `configPath` as the connector does, then checks the service steps that a
+    // session start makes, short of creating a document. Returns the exit status.
+    int run(const QString &configPath);
+
+private:
+    DiagnosticReport m_report;
+};

@@ -1,0 +1,47 @@
+// ConfigurateurZembrel diagnostics: the lines that the tool prints, one per step, with nothing secret in them.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// Exit statuses of the tool.
+enum class DiagnosticStatus {
+    Passed = 0,
+    ConfigurationUnusable = 1,
+    ServiceFailed = 2,
+};
+
+class DiagnosticReport
+{
+public:
+    explicit DiagnosticReport(QTextStream &out);
+
+    // Secrets that no line may carry: a password is masked wherever it stands as a word of its own, the
+    // session token is cut to its first characters.
+    void addSecret(const QString &secret);
+    void setSessionToken(const QString &token);
+
+    void line(const QString &text);
+    // "label : OK (n ms)", then the detail when there is one.
+    void passed(const QString &label, qint64 milliseconds, const QString &detail = QString());
+    void failed(const QString &label, qint64 milliseconds);
+    // Prints the last line, the outcome in one sentence, and returns the exit status.
+    int finish(DiagnosticStatus status, const QString &reason);
+
+    QString redacted(const QString &text) const;
+
+    // The first characters of a token, enough to compare two runs and too few to reuse it.
+    static QString maskedToken(const QString &token);
+    // Messages of the service or the transport may span lines; the report keeps one line per step.
+    static QString oneLine(const QString &text);
+    // An address as it may be shown: without the password of its user part.
+    static QString displayedAddress(const QString &url);
+
+private:
+    QTextStream &m_out;
+    QStringList m_secrets;
+    QString m_token;
+};

@@ -1,0 +1,57 @@
+// ConfigurateurZembrel diagnostics: zembrel-diag CONFIG.ini checks a configuration and the service it names,
+// one line per step, for integrators and support. Exit status: 0 every step passed, 1 the configuration is
+// unusable, 2 the service failed.
+// SPDX-License-Identifier: MIT
+#include "ConnectorDiagnostic.h"
+#include "DiagnosticReport.h"
+
+#include <QApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Usage = u"Usage : zembrel-diag CONFIG.ini"_s;
+const QString UsageDetail = u"Lit le fichier de configuration comme le connecteur, se connecte au service et, en mode "
+                            u"réouverture, rouvre le devis et demande l'adresse du configurateur. Ne crée aucun document."_s;
+const QString WrongArguments = u"indiquez un et un seul fichier de configuration."_s;
+
+// The dialog needs a widget application, yet the tool shows no window: where there is no display to
+// connect to, Qt's offscreen platform takes its place instead of aborting the start.
+void preferOffscreenWithoutDisplay()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+#endif
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    preferOffscreenWithoutDisplay();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(u"zembrel-diag"_s);
+
+    QTextStream out(stdout);
+    // Qt's own options (-platform and the like) are gone from the list by now.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.size() == 1 && (arguments.first() == u"-h"_s || arguments.first() == u"--help"_s)) {
+        out << Usage << Qt::endl << UsageDetail << Qt::endl;
+        return 0;
+    }
+    if (arguments.size() != 1) {
+        out << Usage << Qt::endl;
+        DiagnosticReport report(out);
+        return report.finish(DiagnosticStatus::ConfigurationUnusable, WrongArguments);
+    }
+
+    ConnectorDiagnostic diagnostic(out);
+    return diagnostic.run(arguments.first());
+}

@@ -1,0 +1,517 @@
+// ConfigurateurZembrel tests: the diagnostics tool, run as a process against the local platform.
+// SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
+#include "QuorvanePlatform.h"
+#include "quorvane_plinthor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Compte = u"ACME"_s;
+const QString Identifiant = u"jeanne"_s;
+// With a ';': the file's reader keeps it as part of the value.
+const QString Password = u"Mot2Passe;Diag"_s;
+const QString WrongPassword = u"Faux2Passe"_s;
+const QByteArray CreateMode = "Version=1\r\nModeInsert=1\r\nFnsCode=AF\r\n";
+const QByteArray ReopenMode = "Version=1\r\nModeInsert=0\r\nFnsCode=AF\r\n";
+const QString Success = u"Résultat : toutes les étapes ont réussi."_s;
+const QString CreateModeSuccess
+    = u"Résultat : connexion réussie ; en mode création le diagnostic s'arrête là, sans créer de document."_s;
+
+// A file for the test account; `general` is the General section, `update` the Update section if any.
+QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QString &password = Password,
+                     const QByteArray &update = QByteArray())
+{
+    QByteArray text = "[General]\r\n" + general + "[Utilisateur]\r\nCompte=" + Compte.toUtf8()
+        + "\r\nIdentifiant=" + Identifiant.toUtf8() + "\r\nMotDePasse=" + password.toUtf8() + "\r\n";
+    if (!update.isEmpty())
+        text += "[Update]\r\n" + update;
+    if (!endpoint.isEmpty())
+        text += "[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
+    return text;
+}
+
+// An answer as the platform's SOAP server writes it, for the operations that a canned server plays.
+QByteArray soapAnswer(const QByteArray &operation, const QByteArray &type, const QByteArray &value)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+           " xmlns:ns1=\"urn:xmethods-delayed-quotes\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
+           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+           " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
+           "<ns1:"
+        + operation + "Response><return xsi:type=\"xsd:" + type + "\">" + value + "</return></ns1:" + operation
+        + "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+}
+
+// The operation of a request: the first element in the body, whatever the prefixes.
+QByteArray operationOf(const QByteArray &body)
+{
+    static const QRegularExpression call(u"<(?:[\\w.-]+:)?Body\\b[^>]*>\\s*<(?:[\\w.-]+:)?(\\w+)"_s);
+    const QRegularExpressionMatch match = call.match(QString::fromUtf8(body));
+    return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
+}
+
+// Plays a login, an open that succeeds and the given configurator address.
+CannedReply reopenWithUrl(const CapturedRequest &request, const QByteArray &url)
+{
+    const QByteArray operation = operationOf(request.body);
+    if (operation == "authenticatePlinthor")
+        return CannedReply::xml(soapAnswer(operation, "string", "0123456789abcdef0123456789abcdef"));
+    if (operation == "open")
+        return CannedReply::xml(soapAnswer(operation, "boolean", "true"));
+    if (operation == "getUrlProject")
+        return CannedReply::xml(soapAnswer(operation, "string", url));
+    return CannedReply::xml("unexpected " + operation, 500);
+}
+
+// The child's environment: no proxy of the machine between the tool and 127.0.0.1.
+QProcessEnvironment toolEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {u"http_proxy"_s, u"https_proxy"_s, u"all_proxy"_s, u"no_proxy"_s})
+    {
+        environment.remove(name);
+        environment.remove(name.toUpper());
+    }
+    return environment;
+}
+
+} // namespace
+
+class TestDiag : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        m_configPath = m_dir->filePath(u"quorvane.ini"_s);
+        m_platform = std::make_unique<QuorvanePlatform>();
+        m_platform->addAccount(Compte, Identifiant, Password);
+        QVERIFY(m_platform->listen() != 0);
+        m_out.clear();
+        m_err.clear();
+        m_exitCode = -1;
+    }
+
+    void cleanup()
+    {
+        m_platform.reset();
+        m_dir.reset();
+    }
+
+    void createModeOnlyLogsIn_data()
+    {
+        QTest::addColumn<bool>("withoutDisplay");
+        QTest::newRow("offscreen-asked") << false;
+        // Neither a display nor a platform named: the tool must choose the offscreen one itself.
+        QTest::newRow("no-display-at-all") << true;
+    }
+
+    void createModeOnlyLogsIn()
+    {
+        QFETCH(bool, withoutDisplay);
+        QProcessEnvironment environment = toolEnvironment();
+        if (withoutDisplay) {
+            for (const QString &name : {u"QT_QPA_PLATFORM"_s, u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s})
+                environment.remove(name);
+        } else {
+            environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        }
+        writeConfig(configFor(m_platform->endpointUrl(), CreateMode));
+        run({m_configPath}, environment);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 0);
+        QCOMPARE(m_platform->callOperations(), QStringList{u"authenticatePlinthor"_s});
+        const RecordedCall login = m_platform->calls().constFirst();
+        QCOMPARE(login.text(u"loginR"_s), Compte);
+        QCOMPARE(login.text(u"loginU"_s), Identifiant);
+        QCOMPARE(login.text(u"passU"_s), Password);
+        QVERIFY(!m_platform->currentQuote(sessionOf(login)).has_value());
+
+        QVERIFY2(hasLine(u"^Configuration « .* » : OK \\(\\d+ ms\\)$"_s), qPrintable(m_out));
+        QVERIFY(m_lines.contains(u"Version de la configuration « 1 » : OK"_s));
+        QVERIFY(m_lines.contains(u"Adresse du service : "_s + m_platform->endpointUrl().toString()
+                                 + u" (clé Service/Adresse)"_s));
+        QVERIFY2(hasLine(u"^Connexion \\(compte ACME, identifiant jeanne\\) : OK \\(\\d+ ms\\) ; "
+                         u"jeton de session reçu \\(32 caractères, « [0-9a-f]{4}… »\\)$"_s),
+                 qPrintable(m_out));
+        QCOMPARE(m_lines.constLast(), CreateModeSuccess);
+    }
+
+    void defaultEndpointThroughSystemProxy()
+    {
+        // Without Service/Adresse the tool talks to the platform's default host. An HTTP proxy on
+        // 127.0.0.1, named as the system's, receives that call, so nothing leaves the machine.
+        CapturingServer proxy;
+        proxy.setHandler([](const CapturedRequest &request) {
+            return CannedReply::xml(soapAnswer(operationOf(request.body), "string", "jeton-par-defaut-0001"));
+        });
+        QProcessEnvironment environment = toolEnvironment();
+        environment.insert(u"http_proxy"_s, proxy.url().toString());
+        writeConfig(configFor(QUrl(), CreateMode));
+        run({m_configPath}, environment);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 0);
+        QVERIFY2(m_lines.contains(u"Adresse du service : "_s + NS_quorvane_plinthor::DefaultEndpointUrl
+                                  + u" (adresse par défaut)"_s),
+                 qPrintable(m_out));
+        QCOMPARE(proxy.requests().size(), 1);
+        QCOMPARE(QString::fromUtf8(proxy.requests().constFirst().path), NS_quorvane_plinthor::DefaultEndpointUrl);
+        QCOMPARE(operationOf(proxy.requests().constFirst().body), "authenticatePlinthor"_ba);
+        QVERIFY(m_platform->calls().isEmpty());
+        QVERIFY(!m_out.contains(u"jeton-par-defaut-0001"_s));
+    }
+
+    void reopenExistingQuote()
+    {
+        const QString reference = savedQuote();
+        QVERIFY(!reference.isEmpty());
+        m_platform->clearCalls();
+
+        writeConfig(configFor(m_platform->endpointUrl(), ReopenMode, Password,
+                              "DevisId=7\r\nDevisRef=" + reference.toUtf8() + "\r\n"));
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 0);
+        QCOMPARE(m_platform->callOperations(),
+                 (QStringList{u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
+        const QList<RecordedCall> calls = m_platform->calls();
+        QCOMPARE(calls.at(1).text(u"refQuorvane"_s), reference);
+        // The record the session start sends.
+        const RecordedParameter *project = calls.at(2).parameter(u"data"_s);
+        QVERIFY(project);
+        QCOMPARE(project->memberNames(), (QStringList{u"refProd"_s, u"refFourn"_s, u"idPos"_s}));
+        QCOMPARE(project->memberValue(u"refProd"_s), u"PORTE_GAR"_s);
+        QCOMPARE(project->memberValue(u"refFourn"_s), u"ZEMBREL44"_s);
+        QCOMPARE(project->memberValue(u"idPos"_s), u"7"_s);
+
+        QVERIFY(m_lines.contains(u"Mode : réouverture du devis « %1 » (ModeInsert=0)"_s.arg(reference)));
+        QVERIFY2(hasLine(u"^Réouverture du devis « %1 » : OK \\(\\d+ ms\\)$"_s.arg(reference)), qPrintable(m_out));
+        QVERIFY2(hasLine(u"^Adresse du configurateur \\(produit PORTE_GAR, fournisseur ZEMBREL44, idPos « 7 »\\) : "
+                         u"OK \\(\\d+ ms\\)$"_s),
+                 qPrintable(m_out));
+
+        // The page's address carries the session: it is shown, the token only by its first characters.
+        const QString session = sessionOf(calls.at(2));
+        QCOMPARE(session.size(), 32);
+        QVERIFY2(!m_out.contains(session), qPrintable(m_out));
+        QVERIFY2(hasLine(u"^Page du configurateur : http://127\\.0\\.0\\.1:\\d+/configurateur\\?session=%1…&refProd="
+                         u"PORTE_GAR&refFourn=ZEMBREL44&idPos=7$"_s.arg(session.left(4))),
+                 qPrintable(m_out));
+        QCOMPARE(m_lines.constLast(), Success);
+    }
+
+    void reopenUnknownReference()
+    {
+        writeConfig(configFor(m_platform->endpointUrl(), ReopenMode, Password, "DevisRef=DEV-999999\r\n"));
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 2);
+        QCOMPARE(m_platform->callOperations(), (QStringList{u"authenticatePlinthor"_s, u"open"_s}));
+        QVERIFY2(hasLine(u"^Réouverture du devis « DEV-999999 » : ÉCHEC \\(\\d+ ms\\)$"_s), qPrintable(m_out));
+        QCOMPARE(m_lines.constLast(),
+                 u"Échec : le service n'a pas rouvert le devis « DEV-999999 » (open a répondu false) : référence "
+                 u"inconnue ou d'un autre compte."_s);
+    }
+
+    void configurationUnusable_data()
+    {
+        QTest::addColumn<QByteArray>("config"); // empty: no file at the path
+        QTest::addColumn<QString>("lastLine");
+        QTest::addColumn<QString>("connectorMessage"); // the box LoadConfig would have shown, if any
+
+        const QString notConfigured = u"Le configurateur Quorvane n'est pas configuré."_s;
+        const QString invalidAddress = u"L'adresse du service Quorvane n'est pas valide."_s;
+        const QString updateModule = u"Échec : Veuillez mettre à jour le module Quorvane. (version « %1 », attendue « 1 »)"_s;
+
+        // Each file names a placeholder that the test replaces with the running platform's address.
+        const QUrl live(u"http://live.invalid/"_s);
+        QTest::newRow("missing-file") << QByteArray() << u"Échec : "_s + notConfigured << notConfigured;
+        QTest::newRow("empty-password")
+            << configFor(live, CreateMode, QString()) << u"Échec : la configuration est incomplète : la clé "
+                                                         u"Utilisateur/MotDePasse est vide ou absente."_s
+            << QString();
+        QTest::newRow("no-account") << QByteArray("[General]\r\nVersion=1\r\nFnsCode=AF\r\n[Utilisateur]\r\n"
+                                                  "Identifiant=jeanne\r\nMotDePasse=x\r\n[Service]\r\nAdresse=http://live.invalid/\r\n")
+                                    << u"Échec : la configuration est incomplète : la clé Utilisateur/Compte est "
+                                       u"vide ou absente."_s
+                                    << QString();
+        QTest::newRow("supplier-in-lower-case")
+            << configFor(live, "Version=1\r\nFnsCode=af\r\n")
+            << u"Échec : la configuration est incomplète : la clé General/FnsCode doit valoir « AF »."_s << QString();
+        QTest::newRow("version-0") << configFor(live, "Version=0\r\nFnsCode=AF\r\n") << updateModule.arg(u"0"_s)
+                                   << QString();
+        QTest::newRow("version-absent") << configFor(live, "FnsCode=AF\r\n") << updateModule.arg(u"0"_s) << QString();
+        QTest::newRow("version-1.0") << configFor(live, "Version=1.0\r\nFnsCode=AF\r\n")
+                                     << updateModule.arg(u"1.0"_s) << QString();
+        QTest::newRow("ftp-address") << configFor(QUrl(u"ftp://127.0.0.1/ws"_s), CreateMode)
+                                     << u"Échec : "_s + invalidAddress << invalidAddress;
+        QTest::newRow("address-without-scheme") << configFor(QUrl(u"127.0.0.1/ws.php"_s), CreateMode)
+                                                << u"Échec : "_s + invalidAddress << invalidAddress;
+    }
+
+    void configurationUnusable()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, lastLine);
+        QFETCH(QString, connectorMessage);
+
+        // Every file names the running platform, so that a step taken too far would show in its journal.
+        const QByteArray live = m_platform->endpointUrl().toEncoded();
+        config.replace("http://live.invalid/", live);
+        if (!config.isEmpty())
+            writeConfig(config);
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 1);
+        QCOMPARE(m_lines.constLast(), lastLine);
+        if (connectorMessage.isEmpty())
+            QVERIFY(!m_out.contains(u"Message du connecteur"_s));
+        else
+            QVERIFY(m_lines.contains(u"Message du connecteur : "_s + connectorMessage));
+        QVERIFY(m_platform->calls().isEmpty());
+        QCOMPARE(m_platform->rejectedRequestCount(), 0);
+    }
+
+    void unreadableConfiguration()
+    {
+        // A folder at the path: the file's reader raises, and the tool says why in one line.
+        QVERIFY(QDir(m_dir->path()).mkdir(u"quorvane.ini"_s));
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_exitCode, 1);
+        QVERIFY2(m_lines.constLast().startsWith(u"Échec : la configuration ne peut pas être lue : "_s),
+                 qPrintable(m_out));
+        QVERIFY(m_lines.constLast().contains(m_configPath));
+    }
+
+    void serviceFails_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("reachable");
+        QTest::addColumn<QStringList>("reasonParts");
+
+        QTest::newRow("wrong-password")
+            << WrongPassword << true
+            << QStringList{u"Échec : Identification refusée : compte, identifiant ou mot de passe incorrect."_s,
+                           u"(faute du service FailureType, code 12"_s};
+        QTest::newRow("unreachable-endpoint")
+            << Password << false
+            << QStringList{u"Échec : erreur de transport : "_s, u"la connexion a été refusée."_s};
+    }
+
+    void serviceFails()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, reachable);
+        QFETCH(QStringList, reasonParts);
+
+        QUrl endpoint = m_platform->endpointUrl();
+        if (!reachable) {
+            // A port that was free a moment ago and that nobody listens on now.
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            endpoint.setPort(closed.serverPort());
+        }
+        writeConfig(configFor(endpoint, ReopenMode, password, "DevisRef=DEV-000001\r\n"));
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 2);
+        QVERIFY2(hasLine(u"^Connexion \\(compte ACME, identifiant jeanne\\) : ÉCHEC \\(\\d+ ms\\)$"_s),
+                 qPrintable(m_out));
+        for (const QString &part : reasonParts)
+            QVERIFY2(m_lines.constLast().contains(part), qPrintable(m_lines.constLast()));
+        QVERIFY2(!m_out.contains(password), qPrintable(m_out));
+        // No step after a failed login.
+        QCOMPARE(m_platform->callOperations(),
+                 reachable ? QStringList{u"authenticatePlinthor"_s} : QStringList());
+    }
+
+    void badConfiguratorAddress_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QString>("lastLine");
+
+        const QString notWeb
+            = u"Échec : l'adresse du configurateur reçue du service n'est pas une adresse web (http ou https) : « %1 »."_s;
+        QTest::newRow("empty") << QByteArray()
+                               << u"Échec : le service a répondu une adresse de configurateur vide."_s;
+        QTest::newRow("javascript") << "javascript:alert(1)"_ba << notWeb.arg(u"javascript:alert(1)"_s);
+        QTest::newRow("local-file") << "file:///etc/passwd"_ba << notWeb.arg(u"file:///etc/passwd"_s);
+        QTest::newRow("no-host") << "http:///configurateur"_ba << notWeb.arg(u"http:///configurateur"_s);
+    }
+
+    void badConfiguratorAddress()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QString, lastLine);
+
+        CapturingServer server;
+        server.setHandler([url](const CapturedRequest &request) { return reopenWithUrl(request, url); });
+        writeConfig(configFor(server.url(u"/ws.php"_s), ReopenMode, Password, "DevisRef=DEV-000001\r\n"));
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 2);
+        QCOMPARE(server.requests().size(), 3);
+        QVERIFY2(hasLine(u"^Adresse du configurateur .* : ÉCHEC \\(\\d+ ms\\)$"_s), qPrintable(m_out));
+        QCOMPARE(m_lines.constLast(), lastLine);
+    }
+
+    void secretsInServiceTextsAreMasked_data()
+    {
+        QTest::addColumn<QString>("secret");
+        QTest::addColumn<bool>("inAddress");
+        // A service that quotes the password back in its fault.
+        QTest::newRow("fault-quotes-password") << Password << false;
+        // A user and password in the address, which the transport's message repeats.
+        QTest::newRow("password-in-address") << u"Cle2Acces"_s << true;
+    }
+
+    void secretsInServiceTextsAreMasked()
+    {
+        QFETCH(QString, secret);
+        QFETCH(bool, inAddress);
+
+        CapturingServer server;
+        server.setHandler([](const CapturedRequest &) {
+            return CannedReply::xml(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+                "<faultstring>Le mot de passe "
+                    + Password.toUtf8()
+                    + " est refus\xc3\xa9.</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
+                500);
+        });
+        QUrl endpoint = server.url(u"/ws.php"_s);
+        if (inAddress) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            endpoint.setPort(closed.serverPort());
+            endpoint.setUserName(u"integrateur"_s);
+            endpoint.setPassword(secret);
+        }
+        writeConfig(configFor(endpoint, CreateMode));
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, 2);
+        QVERIFY2(!m_out.contains(secret), qPrintable(m_out));
+        QVERIFY2(m_lines.constLast().contains(inAddress ? u"integrateur:********@127.0.0.1"_s
+                                                        : u"Le mot de passe ******** est refusé."_s),
+                 qPrintable(m_lines.constLast()));
+        if (inAddress)
+            QVERIFY(m_lines.contains(u"Adresse du service : http://integrateur@127.0.0.1:%1/ws.php (clé Service/Adresse)"_s
+                                         .arg(endpoint.port())));
+    }
+
+    void wrongArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("two-files") << QStringList{u"a.ini"_s, u"b.ini"_s};
+    }
+
+    void wrongArguments()
+    {
+        QFETCH(QStringList, arguments);
+        run(arguments);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_exitCode, 1);
+        QCOMPARE(m_lines, (QStringList{u"Usage : zembrel-diag CONFIG.ini"_s,
+                                       u"Échec : indiquez un et un seul fichier de configuration."_s}));
+    }
+
+private:
+    void writeConfig(const QByteArray &text)
+    {
+        QFile file(m_configPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(text), text.size());
+    }
+
+    // Runs the tool to its end, serving the in-process platform meanwhile.
+    void run(const QStringList &arguments, const QProcessEnvironment &environment = toolEnvironment())
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        QSignalSpy finished(&process, &QProcess::finished);
+        process.start(QStringLiteral(ZEMBREL_DIAG_PATH), arguments);
+        QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 1, 60000);
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        m_exitCode = process.exitCode();
+        m_out = QString::fromUtf8(process.readAllStandardOutput());
+        m_err = QString::fromUtf8(process.readAllStandardError());
+        m_lines = m_out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!m_lines.isEmpty(), qPrintable(m_err));
+        // Whatever the run, the password is never printed.
+        QVERIFY2(!m_out.contains(Password) && !m_err.contains(Password), qPrintable(m_out));
+    }
+
+    bool hasLine(const QString &pattern) const
+    {
+        const QRegularExpression expression(pattern);
+        return std::any_of(m_lines.cbegin(), m_lines.cend(),
+                           [&expression](const QString &line) { return expression.match(line).hasMatch(); });
+    }
+
+    static QString sessionOf(const RecordedCall &call) { return call.text(u"session"_s); }
+
+    // A quote saved on the platform for the test account, made through the connector's own proxy.
+    QString savedQuote()
+    {
+        const NS_quorvane_plinthor::_di_QuorvanePortType service
+            = NS_quorvane_plinthor::MakeQuorvaneProxy(false, m_platform->endpointUrl().toString());
+        if (!service)
+            return QString();
+        const QString session = service->authenticatePlinthor(Compte, Identifiant, Password);
+        service->createDocument(session);
+        return service->save(session);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QuorvanePlatform> m_platform;
+    QString m_configPath;
+    int m_exitCode = -1;
+    QString m_out;
+    QString m_err;
+    QStringList m_lines;
+};
+
+QTEST_GUILESS_MAIN(TestDiag)
+#include "tst_diag.moc"
