@@ -17,6 +17,20 @@ MessageBoxHook &installedHook()
     return hook;
 }
 
+// The window a box belongs to: the active one, else the program's visible main window (a window manager may
+// not have activated it yet when its activation handler shows a box).
+QWidget *ownerWindow()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    }
+    return nullptr;
+}
+
 void showBox(MessageKind kind, const UnicodeString &text)
 {
     const UnicodeString title = messageBoxTitle();
@@ -24,9 +38,9 @@ void showBox(MessageKind kind, const UnicodeString &text)
         hook(kind, title, text);
         return;
     }
-    // Over the active window, so that the box is centred on the dialog and modal to it.
+    // Over the program's window, so that the box is centred on the dialog and modal to it.
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title, text,
-        QMessageBox::Ok, QApplication::activeWindow());
+        QMessageBox::Ok, ownerWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

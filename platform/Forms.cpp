@@ -111,7 +111,7 @@ void TForm::layoutLoaded()
     // the controls have fixed pixel sizes, and a larger font would cut their captions.
     const int pixelsPerInch = property("PixelsPerInch").toInt();
     if (pixelsPerInch > 0) {
-        QList<QWidget *> widgets { this };
+        QList<QWidget *> widgets {this};
         widgets += findChildren<QWidget *>();
         for (QWidget *widget : std::as_const(widgets)) {
             if (widget != this && !widget->testAttribute(Qt::WA_SetFont))
@@ -122,7 +122,7 @@ void TForm::layoutLoaded()
             if (font.pointSizeF() > 0) {
                 font.setPixelSize(qRound(font.pointSizeF() * pixelsPerInch / 72.0));
                 if (widget != this && font.bold() && !canDrawBold(font.family()))
-                    font.setFamilies({ this->font().family() });
+                    font.setFamilies({this->font().family()});
                 widget->setFont(font);
             }
         }
@@ -155,8 +155,8 @@ void TForm::placeOnFirstShow()
     if (m_position != "poOwnerFormCenter" && m_position != "poScreenCenter")
         return;
     QRect area;
-    if (auto *ownerForm = qobject_cast<QWidget *>(m_owner.data()); ownerForm && ownerForm->isVisible()
-        && m_position == "poOwnerFormCenter")
+    if (auto *ownerForm = qobject_cast<QWidget *>(m_owner.data());
+        ownerForm && ownerForm->isVisible() && m_position == "poOwnerFormCenter")
         area = ownerForm->frameGeometry();
     else if (const QScreen *where = screen())
         area = where->availableGeometry();
@@ -181,8 +181,8 @@ void TForm::runActivationHandler()
         return;
     Platform::guardHandler([this] {
         if (!QMetaObject::invokeMethod(this, m_activationSlot.constData(), Qt::DirectConnection))
-            throw Exception(u"Le gestionnaire d'activation « %1 » n'existe pas."_s.arg(
-                QString::fromLatin1(m_activationSlot)));
+            throw Exception(
+                u"Le gestionnaire d'activation « %1 » n'existe pas."_s.arg(QString::fromLatin1(m_activationSlot)));
     });
 }
 
@@ -220,7 +220,7 @@ void TApplication::Initialize()
 
 void TApplication::adoptForm(QWidget *form, std::function<void()> clearReference)
 {
-    m_forms.push_back({ form, std::move(clearReference) });
+    m_forms.push_back({form, std::move(clearReference)});
     if (!m_mainForm)
         m_mainForm = form;
 }

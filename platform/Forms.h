@@ -25,8 +25,7 @@ void reportCurrentException() noexcept;
 
 // Runs an event handler's body. An error that leaves the body is shown with its text and goes no further:
 // an exception must never unwind through Qt's event loop, and the window stays as it is.
-template<typename Body>
-void guardHandler(Body &&body) noexcept
+template <typename Body> void guardHandler(Body &&body) noexcept
 {
     try {
         std::forward<Body>(body)();
@@ -67,8 +66,7 @@ public:
 
 protected:
     // Builds the controls from the generated layout class and applies the layout's form properties.
-    template<class Layout>
-    void LoadLayout(Layout &layout)
+    template <class Layout> void LoadLayout(Layout &layout)
     {
         layout.setupUi(this);
         layoutLoaded();
@@ -110,8 +108,7 @@ public:
     // Constructs a form of class TF owned by the application into `reference`; the first form created
     // becomes the main form. An error raised by the form's constructor leaves `reference` untouched.
     // The reference is cleared when the application destroys the form.
-    template<class TF>
-    void CreateForm(TF *&reference)
+    template <class TF> void CreateForm(TF *&reference)
     {
         TF *form = new TF(this);
         adoptForm(form, [&reference] { reference = nullptr; });

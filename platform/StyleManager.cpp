@@ -54,10 +54,10 @@ void readPaletteGroup(const QJsonObject &roles, QPalette::ColorGroup group, QPal
         bool known = false;
         const int role = roleEnum.keyToValue(it.key().toLatin1().constData(), &known);
         if (!known || role == QPalette::NColorRoles)
-            throw StyleFailure { u"le rôle de couleur « %1 » est inconnu"_s.arg(it.key()) };
+            throw StyleFailure {u"le rôle de couleur « %1 » est inconnu"_s.arg(it.key())};
         QColor colour;
         if (!readColour(it.value(), colour))
-            throw StyleFailure { u"la couleur du rôle « %1 » est illisible"_s.arg(it.key()) };
+            throw StyleFailure {u"la couleur du rôle « %1 » est illisible"_s.arg(it.key())};
         palette.setColor(group, QPalette::ColorRole(role), colour);
     }
 }
@@ -84,25 +84,25 @@ StyleDescription loadDescription(const UnicodeString &name)
     const UnicodeString folder = u":/styles/"_s + name + u'/';
     const std::optional<QByteArray> json = readResource(folder + u"style.json"_s);
     if (!json)
-        throw StyleFailure { u"il ne se trouve pas dans les ressources du programme"_s };
+        throw StyleFailure {u"il ne se trouve pas dans les ressources du programme"_s};
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*json, &parseError);
     if (!document.isObject())
-        throw StyleFailure { u"sa description est illisible (%1, position %2)"_s.arg(parseError.errorString())
-                                 .arg(parseError.offset) };
+        throw StyleFailure {
+            u"sa description est illisible (%1, position %2)"_s.arg(parseError.errorString()).arg(parseError.offset)};
     const QJsonObject root = document.object();
 
     StyleDescription description;
     description.baseStyle = root.value(u"base"_s).toString();
     if (description.baseStyle.isEmpty())
-        throw StyleFailure { u"sa description ne nomme pas de style de base"_s };
+        throw StyleFailure {u"sa description ne nomme pas de style de base"_s};
 
     description.palette = root.value(u"palette"_s).toObject();
 
     const std::optional<QByteArray> sheet = readResource(folder + u"style.qss"_s);
     if (!sheet)
-        throw StyleFailure { u"sa feuille de style manque dans les ressources du programme"_s };
+        throw StyleFailure {u"sa feuille de style manque dans les ressources du programme"_s};
     description.styleSheet = QString::fromUtf8(*sheet);
     return description;
 }
@@ -114,11 +114,11 @@ bool TStyleManager::TrySetStyle(const UnicodeString &name, bool showErrorDialog)
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     try {
         if (!application)
-            throw StyleFailure { u"le programme n'a pas de fenêtres"_s };
+            throw StyleFailure {u"le programme n'a pas de fenêtres"_s};
         const StyleDescription description = loadDescription(name);
         std::unique_ptr<QStyle> base(QStyleFactory::create(description.baseStyle));
         if (!base)
-            throw StyleFailure { u"le style de base « %1 » n'est pas disponible"_s.arg(description.baseStyle) };
+            throw StyleFailure {u"le style de base « %1 » n'est pas disponible"_s.arg(description.baseStyle)};
         const QPalette palette = paletteOver(*base, description.palette);
         // The application takes the style over and deletes it with itself or with the next style.
         QApplication::setStyle(base.release());

@@ -20,8 +20,8 @@ QStringList registerSubstituteFonts()
         QStringList files;
     };
     const Substitute substitutes[] = {
-        { u"Tahoma"_s, { u"/usr/share/wine/fonts/tahoma.ttf"_s, u"/usr/share/wine/fonts/tahomabd.ttf"_s } },
-        { u"MS Sans Serif"_s, { u"/usr/share/wine/fonts/ms_sans_serif.ttf"_s } },
+        {u"Tahoma"_s, {u"/usr/share/wine/fonts/tahoma.ttf"_s, u"/usr/share/wine/fonts/tahomabd.ttf"_s}},
+        {u"MS Sans Serif"_s, {u"/usr/share/wine/fonts/ms_sans_serif.ttf"_s}},
     };
     const QStringList families = QFontDatabase::families();
     for (const Substitute &substitute : substitutes) {

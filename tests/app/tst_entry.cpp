@@ -57,21 +57,70 @@ struct RunRecord
     QString activeStyle;
 };
 
-// Builds the real proxy but counts it, and gives a run a hook inside its message loop.
+// A service whose session start succeeds: login, a new document, the configurator page's address.
+class WillingService : public NS_quorvane_plinthor::QuorvanePortType
+{
+public:
+    void AddRef() override { ++references; }
+    void Release() override { --references; }
+    int references = 0;
+    int calls = 0;
+
+    UnicodeString authenticatePlinthor(const UnicodeString, const UnicodeString, const UnicodeString) override
+    {
+        ++calls;
+        return u"SESSION-42"_s;
+    }
+    NS_quorvane_plinthor::MyArrayOfAssistantStructType getListAssistant(const UnicodeString) override
+    {
+        return {};
+    }
+    bool createDocument(const UnicodeString) override { return ++calls > 0; }
+    bool setInfoClient(const UnicodeString, const NS_quorvane_plinthor::infoClientStruct *) override
+    {
+        return ++calls > 0;
+    }
+    bool setInfoDocument(const UnicodeString, const NS_quorvane_plinthor::infoDocumentStruct *) override
+    {
+        return ++calls > 0;
+    }
+    UnicodeString getUrlProject(const UnicodeString, const NS_quorvane_plinthor::getUrlProjectStruct *) override
+    {
+        ++calls;
+        return u"http://127.0.0.1:9/configurateur?projet=42"_s;
+    }
+    UnicodeString getUrlConfigurators(
+        const UnicodeString, const NS_quorvane_plinthor::getUrlConfiguratorsStruct *) override
+    {
+        return {};
+    }
+    UnicodeString save(const UnicodeString) override { return {}; }
+    bool open(const UnicodeString, const UnicodeString) override { return false; }
+    UnicodeString getDataConfigurator(const UnicodeString, const UnicodeString) override { return {}; }
+    NS_quorvane_plinthor::TStringDynArray generateUrlPdf(const UnicodeString, const UnicodeString) override
+    {
+        return {};
+    }
+};
+
+// Builds the proxy (the real one, or `service` when given) but counts it, and gives a run a hook inside its
+// message loop.
 class ProxyWatch
 {
 public:
-    explicit ProxyWatch(RunRecord &record, std::function<void()> thenInLoop = {},
-        std::function<void()> failWith = {})
+    explicit ProxyWatch(RunRecord &record, std::function<void()> thenInLoop = {}, std::function<void()> failWith = {},
+        NS_quorvane_plinthor::QuorvanePortType *service = nullptr)
         : m_previous(TFicheQuorvaneRecupDevis::setProxyFactory(
-              [&record, thenInLoop, failWith](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
-                  ++record.proxiesBuilt;
-                  if (failWith)
-                      failWith();
-                  if (thenInLoop)
-                      QTimer::singleShot(0, qApp, thenInLoop);
-                  return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, object);
-              }))
+            [&record, thenInLoop, failWith, service](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+                ++record.proxiesBuilt;
+                if (failWith)
+                    failWith();
+                if (thenInLoop)
+                    QTimer::singleShot(0, qApp, thenInLoop);
+                if (service)
+                    return NS_quorvane_plinthor::_di_QuorvanePortType(service);
+                return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, object);
+            }))
     {
     }
     ~ProxyWatch() { TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previous)); }
@@ -117,8 +166,8 @@ void TestEntry::wrongArgumentCount_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("none") << QStringList();
-    QTest::newRow("one") << QStringList { u"retour.xml"_s };
-    QTest::newRow("three") << QStringList { u"retour.xml"_s, u"config.ini"_s, u"de-trop"_s };
+    QTest::newRow("one") << QStringList {u"retour.xml"_s};
+    QTest::newRow("three") << QStringList {u"retour.xml"_s, u"config.ini"_s, u"de-trop"_s};
 }
 
 void TestEntry::wrongArgumentCount()
@@ -152,15 +201,19 @@ void TestEntry::twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram()
     const QString configFile = work.filePath(u"quorvane.ini"_s);
     QFile config(configFile);
     QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[General]\r\nVersion=1\r\n");
+    config.write("[General]\r\nVersion=1\r\nModeInsert=1\r\nFnsCode=AF\r\n"
+                 "[Utilisateur]\r\nCompte=GARAGE\r\nIdentifiant=martin\r\nMotDePasse=secret\r\n");
     config.close();
 
     RunRecord record;
-    std::function<void()> closeWhenShown;
-    closeWhenShown = [&record, &closeWhenShown] {
+    WillingService service;
+    ShellCapture shell;
+    // Once the session has started (the configurator page went to the shell), the user closes the window.
+    std::function<void()> closeAfterSessionStart;
+    closeAfterSessionStart = [&] {
         TFicheQuorvaneRecupDevis *dialog = visibleDialog();
-        if (!dialog) {
-            QTimer::singleShot(10, qApp, closeWhenShown);
+        if (!dialog || shell.urls.isEmpty()) {
+            QTimer::singleShot(10, qApp, closeAfterSessionStart);
             return;
         }
         record.dialogSeen = true;
@@ -173,41 +226,41 @@ void TestEntry::twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram()
         QCloseEvent close;
         QCoreApplication::sendEvent(dialog->windowHandle(), &close);
     };
-    ProxyWatch watch(record, closeWhenShown);
+    ProxyWatch watch(record, closeAfterSessionStart, {}, &service);
     MessageCapture messages;
-    CommandLine line({ tempFile, configFile });
+    CommandLine line({tempFile, configFile});
     QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
 
     QVERIFY(record.dialogSeen);
     QCOMPARE(record.proxiesBuilt, 1);
+    QCOMPARE(shell.urls.size(), 1);
     QCOMPARE(record.title, u"Configurateur Zembrel"_s);
     QCOMPARE(record.clientSize, QSize(399, 188));
     QCOMPARE(record.tempFile, tempFile.toLocal8Bit());
     QCOMPARE(record.configFile, configFile.toLocal8Bit());
     QCOMPARE(record.activeStyle, u"Smokey Quartz Kamri"_s);
     QVERIFY2(messages.boxes.isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
+    // Closing made no call of its own: only the session start's five.
+    QCOMPARE(service.calls, 5);
     // Nothing written: the folder holds the configuration file alone.
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList { u"quorvane.ini"_s });
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"quorvane.ini"_s});
     QCOMPARE(FicheQuorvaneRecupDevis, nullptr);
+    QCOMPARE(service.references, 0);
 }
 
 void TestEntry::missingFilesDoNotStopStartUp()
 {
     QTemporaryDir work;
     RunRecord record;
-    std::function<void()> closeWhenShown;
-    closeWhenShown = [&record, &closeWhenShown] {
-        if (TFicheQuorvaneRecupDevis *dialog = visibleDialog()) {
-            record.dialogSeen = true;
-            dialog->Close();
-        } else {
-            QTimer::singleShot(10, qApp, closeWhenShown);
-        }
-    };
-    ProxyWatch watch(record, closeWhenShown);
+    ProxyWatch watch(record);
     MessageCapture messages;
-    CommandLine line({ work.filePath(u"absent/retour.xml"_s), work.filePath(u"absent.ini"_s) });
+    // The missing configuration is reported on activation, over the dialog that start-up showed.
+    messages.onBox = [&record](const MessageCapture::Box &) { record.dialogSeen = visibleDialog() != nullptr; };
+    CommandLine line({work.filePath(u"absent/retour.xml"_s), work.filePath(u"absent.ini"_s)});
     QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
+    QCOMPARE(record.proxiesBuilt, 1);
+    QCOMPARE(messages.boxes.size(), 1);
+    QVERIFY2(messages.boxes.first().text.contains(u"n'est pas configuré"_s), qPrintable(messages.boxes.first().text));
     QVERIFY(record.dialogSeen);
     QVERIFY(QDir(work.path()).isEmpty());
 }
@@ -225,16 +278,15 @@ void TestEntry::errorWhileTheDialogIsConstructed()
     QFETCH(int, thrown);
     QFETCH(QString, shown);
     RunRecord record;
-    ProxyWatch watch(
-        record, {}, [thrown] {
-            if (thrown == 0)
-                throw Exception(u"Le service web est introuvable."_s);
-            throw std::runtime_error("not an Exception");
-        });
+    ProxyWatch watch(record, {}, [thrown] {
+        if (thrown == 0)
+            throw Exception(u"Le service web est introuvable."_s);
+        throw std::runtime_error("not an Exception");
+    });
     MessageCapture messages;
     messages.onBox = [&record](const MessageCapture::Box &) { record.dialogSeen = visibleDialog() != nullptr; };
     QTemporaryDir work;
-    CommandLine line({ work.filePath(u"retour.xml"_s), work.filePath(u"quorvane.ini"_s) });
+    CommandLine line({work.filePath(u"retour.xml"_s), work.filePath(u"quorvane.ini"_s)});
     QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
 
     QCOMPARE(record.proxiesBuilt, 1);

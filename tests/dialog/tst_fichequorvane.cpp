@@ -156,16 +156,23 @@ private:
     std::unique_ptr<TFicheQuorvaneRecupDevis> makeDialog();
     CountedService m_service;
     QTemporaryDir m_dir;
+    // No test of the layout may end up waiting on a modal box or opening a browser.
+    std::unique_ptr<MessageCapture> m_messages;
+    std::unique_ptr<ShellCapture> m_shell;
 };
 
 void TestFicheQuorvane::init()
 {
+    m_messages = std::make_unique<MessageCapture>();
+    m_shell = std::make_unique<ShellCapture>();
     // A binding of the layout whose slot is missing shows up as a warning at construction.
     QTest::failOnWarning(QRegularExpression(u"QObject::connect|QMetaObject::connectSlotsByName"_s));
 }
 
 void TestFicheQuorvane::cleanup()
 {
+    m_shell.reset();
+    m_messages.reset();
     const QWidgetList left = QApplication::topLevelWidgets();
     for (QWidget *widget : left)
         QVERIFY2(!widget->isVisible(), widget->metaObject()->className());
@@ -435,13 +442,18 @@ void TestFicheQuorvane::layoutBindsTheHandlersByName()
 
 void TestFicheQuorvane::cancelClosesTheDialog()
 {
-    MessageCapture messages;
     const auto dialog = makeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QTRY_VERIFY(dialog->activationHandled());
+    QCoreApplication::processEvents();
+    const qsizetype boxes = m_messages->boxes.size();
+    const qsizetype urls = m_shell->urls.size();
     QTest::mouseClick(dialog->btnAnnulerRecuperation, Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QVERIFY(messages.boxes.isEmpty());
+    // Cancelling shows nothing and opens nothing.
+    QCOMPARE(m_messages->boxes.size(), boxes);
+    QCOMPARE(m_shell->urls.size(), urls);
 }
 
 void TestFicheQuorvane::freshDialogHoldsItsDefaults()

@@ -259,7 +259,7 @@ void TestForms::errorInActivationHandlerIsShownOnce()
     form.onActivate = [] { throw Exception(u"Le configurateur Quorvane n'est pas configuré."_s); };
     form.show();
     QTRY_COMPARE(messages.boxes.size(), 1);
-    QCOMPARE(messages.texts(), QStringList { u"Le configurateur Quorvane n'est pas configuré."_s });
+    QCOMPARE(messages.texts(), QStringList {u"Le configurateur Quorvane n'est pas configuré."_s});
     QVERIFY(form.isVisible());
     form.activateWindow();
     QTRY_VERIFY(form.isActiveWindow());
@@ -277,7 +277,7 @@ void TestForms::errorEscapingAnEventIsCaughtByNotify()
     QCoreApplication::postEvent(&thrower, new QEvent(Thrower::Kind));
     QTimer::singleShot(0, this, [&after] { after = true; });
     QTRY_VERIFY(after);
-    QCOMPARE(messages.texts(), QStringList { u"Erreur levée pendant la distribution"_s });
+    QCOMPARE(messages.texts(), QStringList {u"Erreur levée pendant la distribution"_s});
     QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Error);
 }
 
@@ -306,14 +306,14 @@ struct FontLayout
     void setupUi(QWidget *form)
     {
         QFont formFont;
-        formFont.setFamilies({ u"Tahoma"_s });
+        formFont.setFamilies({u"Tahoma"_s});
         formFont.setPointSize(8);
         form->setFont(formFont);
         form->setProperty("PixelsPerInch", 96);
         plain = new QLabel(u"hérite"_s, form);
         ownFont = new QLabel(u"à soi"_s, form);
         QFont labelFont;
-        labelFont.setFamilies({ u"Tahoma"_s });
+        labelFont.setFamilies({u"Tahoma"_s});
         labelFont.setPointSize(12);
         labelFont.setBold(true);
         ownFont->setFont(labelFont);

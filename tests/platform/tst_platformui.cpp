@@ -126,10 +126,10 @@ void TestPlatformUi::hookIsRestored()
         {
             MessageCapture inner;
             ShowMessage(u"intérieur"_s);
-            QCOMPARE(inner.texts(), QStringList { u"intérieur"_s });
+            QCOMPARE(inner.texts(), QStringList {u"intérieur"_s});
         }
         ShowMessage(u"extérieur"_s);
-        QCOMPARE(outer.texts(), QStringList { u"extérieur"_s });
+        QCOMPARE(outer.texts(), QStringList {u"extérieur"_s});
     }
     const Platform::MessageBoxHook left = Platform::setMessageBoxHook({});
     QVERIFY(!left);
@@ -142,7 +142,7 @@ void TestPlatformUi::shellOpenHandsTheBytesToTheHook()
     QVERIFY(ShellOpen(url));
     shell.answer = false;
     QVERIFY(!ShellOpen(url));
-    QCOMPARE(shell.urls, (QList<AnsiString> { url, url }));
+    QCOMPARE(shell.urls, (QList<AnsiString> {url, url}));
 }
 
 void TestPlatformUi::shellOpenOfNothingOpensNothing()

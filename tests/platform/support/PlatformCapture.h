@@ -25,11 +25,11 @@ public:
 
     MessageCapture()
         : m_previous(Platform::setMessageBoxHook(
-              [this](Platform::MessageKind kind, const UnicodeString &title, const UnicodeString &text) {
-                  boxes.append({ kind, title, text });
-                  if (onBox)
-                      onBox(boxes.constLast());
-              }))
+            [this](Platform::MessageKind kind, const UnicodeString &title, const UnicodeString &text) {
+                boxes.append({kind, title, text});
+                if (onBox)
+                    onBox(boxes.constLast());
+            }))
     {
     }
     ~MessageCapture() { Platform::setMessageBoxHook(std::move(m_previous)); }
