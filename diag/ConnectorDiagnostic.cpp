@@ -84,7 +84,8 @@ const QString ReopenNothing
 const QString ConfiguratorUrl = u"Adresse du configurateur (produit %1, fournisseur %2, idPos « %3 »)"_s;
 const QString ConfiguratorPage = u"Page du configurateur : %1"_s;
 const QString EmptyUrl = u"le service a répondu une adresse de configurateur vide."_s;
-const QString NotWebUrl = u"l'adresse du configurateur reçue du service n'est pas une adresse web (http ou https) : « %1 »."_s;
+const QString NotWebUrl
+    = u"l'adresse du configurateur reçue du service n'est pas une adresse web (http ou https) : « %1 »."_s;
 const QString AllPassed = u"toutes les étapes ont réussi."_s;
 const QString Fault = u"%1 (faute du service FailureType, code %2%3)"_s;
 const QString FaultDetail = u", détail : %1"_s;
@@ -179,7 +180,8 @@ int ConnectorDiagnostic::run(const QString &configPath)
         &Platform::setMessageBoxHook,
         [this, &messages](Platform::MessageKind kind, const UnicodeString &, const UnicodeString &text) {
             messages.append(text);
-            const QString &form = kind == Platform::MessageKind::Error ? Texts::ConnectorError : Texts::ConnectorMessage;
+            const QString &form
+                = kind == Platform::MessageKind::Error ? Texts::ConnectorError : Texts::ConnectorMessage;
             m_report.line(form.arg(DiagnosticReport::oneLine(text)));
         });
 
@@ -191,15 +193,15 @@ int ConnectorDiagnostic::run(const QString &configPath)
     try {
         const ScopedHook<TFicheQuorvaneRecupDevis::ProxyFactory, decltype(&TFicheQuorvaneRecupDevis::setProxyFactory)>
             factory(&TFicheQuorvaneRecupDevis::setProxyFactory,
-                    [&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
-                        THTTPRIO *rio = object ? object : THTTPRIO::createOwnedByReferences();
-                        _di_QuorvanePortType service = MakeQuorvaneProxy(fromWsdl, address, rio);
-                        if (!service && !object)
-                            delete rio;
-                        constructorProxy = service ? rio : nullptr;
-                        constructorService = service.get();
-                        return service;
-                    });
+                [&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+                    THTTPRIO *rio = object ? object : THTTPRIO::createOwnedByReferences();
+                    _di_QuorvanePortType service = MakeQuorvaneProxy(fromWsdl, address, rio);
+                    if (!service && !object)
+                        delete rio;
+                    constructorProxy = service ? rio : nullptr;
+                    constructorService = service.get();
+                    return service;
+                });
         // Built and never shown: its activation, which would start a real session, never comes.
         dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
     } catch (...) {
@@ -232,7 +234,8 @@ int ConnectorDiagnostic::run(const QString &configPath)
     const QString versionLabel = Texts::Version.arg(state.version());
     if (!state.versionExpected()) {
         m_report.line(versionLabel + u" : ÉCHEC ("_s + Texts::VersionExpected.arg(expected) + u')');
-        return m_report.finish(DiagnosticStatus::ConfigurationUnusable, Texts::UpdateModule.arg(state.version(), expected));
+        return m_report.finish(
+            DiagnosticStatus::ConfigurationUnusable, Texts::UpdateModule.arg(state.version(), expected));
     }
     m_report.line(versionLabel + u" : OK"_s);
 
@@ -245,16 +248,16 @@ int ConnectorDiagnostic::run(const QString &configPath)
     // The proxy of the constructor stays unless the file names an address; LoadConfig then built another,
     // from the key it read.
     if (constructorProxy && service == constructorService) {
-        m_report.line(Texts::Endpoint.arg(DiagnosticReport::displayedAddress(constructorProxy->URL()),
-                                          Texts::EndpointDefault));
+        m_report.line(
+            Texts::Endpoint.arg(DiagnosticReport::displayedAddress(constructorProxy->URL()), Texts::EndpointDefault));
     } else {
         const TIniFile ini(configPath);
         const QString address = ini.ReadString(u"Service"_s, u"Adresse"_s, QString());
         // The transport's messages name the endpoint as it stands, a password in its user part included.
         m_report.addSecret(QUrl(address).password());
-        m_report.line(Texts::Endpoint.arg(address.isEmpty() ? Texts::EndpointUnknown
-                                                            : DiagnosticReport::displayedAddress(address),
-                                          Texts::EndpointFromFile));
+        m_report.line(Texts::Endpoint.arg(
+            address.isEmpty() ? Texts::EndpointUnknown : DiagnosticReport::displayedAddress(address),
+            Texts::EndpointFromFile));
     }
 
     // 3. The login, with the values of the file.
@@ -270,7 +273,7 @@ int ConnectorDiagnostic::run(const QString &configPath)
     const qint64 loginTime = timer.elapsed();
     m_report.setSessionToken(session);
     m_report.passed(loginLabel, loginTime,
-                    Texts::Token.arg(QString::number(session.size()), DiagnosticReport::maskedToken(session)));
+        Texts::Token.arg(QString::number(session.size()), DiagnosticReport::maskedToken(session)));
     if (session.isEmpty())
         m_report.line(Texts::EmptyToken);
 
@@ -290,9 +293,8 @@ int ConnectorDiagnostic::run(const QString &configPath)
     }
     if (!opened) {
         m_report.failed(reopenLabel, timer.elapsed());
-        return m_report.finish(DiagnosticStatus::ServiceFailed, state.devisRef().isEmpty()
-                                                                    ? Texts::ReopenNothing
-                                                                    : Texts::ReopenRefused.arg(state.devisRef()));
+        return m_report.finish(DiagnosticStatus::ServiceFailed,
+            state.devisRef().isEmpty() ? Texts::ReopenNothing : Texts::ReopenRefused.arg(state.devisRef()));
     }
     m_report.passed(reopenLabel, timer.elapsed());
 
@@ -317,8 +319,8 @@ int ConnectorDiagnostic::run(const QString &configPath)
     }
     if (!isWebAddress(url)) {
         m_report.failed(urlLabel, urlTime);
-        return m_report.finish(DiagnosticStatus::ServiceFailed,
-                               Texts::NotWebUrl.arg(DiagnosticReport::displayedAddress(url)));
+        return m_report.finish(
+            DiagnosticStatus::ServiceFailed, Texts::NotWebUrl.arg(DiagnosticReport::displayedAddress(url)));
     }
     m_report.passed(urlLabel, urlTime);
     m_report.line(Texts::ConfiguratorPage.arg(DiagnosticReport::displayedAddress(url)));

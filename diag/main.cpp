@@ -16,8 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString Usage = u"Usage : zembrel-diag CONFIG.ini"_s;
-const QString UsageDetail = u"Lit le fichier de configuration comme le connecteur, se connecte au service et, en mode "
-                            u"réouverture, rouvre le devis et demande l'adresse du configurateur. Ne crée aucun document."_s;
+const QString UsageDetail
+    = u"Lit le fichier de configuration comme le connecteur, se connecte au service et, en mode "
+      u"réouverture, rouvre le devis et demande l'adresse du configurateur. Ne crée aucun document."_s;
 const QString WrongArguments = u"indiquez un et un seul fichier de configuration."_s;
 
 // The dialog needs a widget application, yet the tool shows no window: where there is no display to

@@ -33,7 +33,7 @@ const QString CreateModeSuccess
 
 // A file for the test account; `general` is the General section, `update` the Update section if any.
 QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QString &password = Password,
-                     const QByteArray &update = QByteArray())
+    const QByteArray &update = QByteArray())
 {
     QByteArray text = "[General]\r\n" + general + "[Utilisateur]\r\nCompte=" + Compte.toUtf8()
         + "\r\nIdentifiant=" + Identifiant.toUtf8() + "\r\nMotDePasse=" + password.toUtf8() + "\r\n";
@@ -82,8 +82,7 @@ CannedReply reopenWithUrl(const CapturedRequest &request, const QByteArray &url)
 QProcessEnvironment toolEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {u"http_proxy"_s, u"https_proxy"_s, u"all_proxy"_s, u"no_proxy"_s})
-    {
+    for (const QString &name : {u"http_proxy"_s, u"https_proxy"_s, u"all_proxy"_s, u"no_proxy"_s}) {
         environment.remove(name);
         environment.remove(name.toUpper());
     }
@@ -140,7 +139,7 @@ private Q_SLOTS:
             return;
 
         QCOMPARE(m_exitCode, 0);
-        QCOMPARE(m_platform->callOperations(), QStringList{u"authenticatePlinthor"_s});
+        QCOMPARE(m_platform->callOperations(), QStringList {u"authenticatePlinthor"_s});
         const RecordedCall login = m_platform->calls().constFirst();
         QCOMPARE(login.text(u"loginR"_s), Compte);
         QCOMPARE(login.text(u"loginU"_s), Identifiant);
@@ -149,11 +148,11 @@ private Q_SLOTS:
 
         QVERIFY2(hasLine(u"^Configuration « .* » : OK \\(\\d+ ms\\)$"_s), qPrintable(m_out));
         QVERIFY(m_lines.contains(u"Version de la configuration « 1 » : OK"_s));
-        QVERIFY(m_lines.contains(u"Adresse du service : "_s + m_platform->endpointUrl().toString()
-                                 + u" (clé Service/Adresse)"_s));
+        QVERIFY(m_lines.contains(
+            u"Adresse du service : "_s + m_platform->endpointUrl().toString() + u" (clé Service/Adresse)"_s));
         QVERIFY2(hasLine(u"^Connexion \\(compte ACME, identifiant jeanne\\) : OK \\(\\d+ ms\\) ; "
                          u"jeton de session reçu \\(32 caractères, « [0-9a-f]{4}… »\\)$"_s),
-                 qPrintable(m_out));
+            qPrintable(m_out));
         QCOMPARE(m_lines.constLast(), CreateModeSuccess);
     }
 
@@ -174,8 +173,8 @@ private Q_SLOTS:
 
         QCOMPARE(m_exitCode, 0);
         QVERIFY2(m_lines.contains(u"Adresse du service : "_s + NS_quorvane_plinthor::DefaultEndpointUrl
-                                  + u" (adresse par défaut)"_s),
-                 qPrintable(m_out));
+                     + u" (adresse par défaut)"_s),
+            qPrintable(m_out));
         QCOMPARE(proxy.requests().size(), 1);
         QCOMPARE(QString::fromUtf8(proxy.requests().constFirst().path), NS_quorvane_plinthor::DefaultEndpointUrl);
         QCOMPARE(operationOf(proxy.requests().constFirst().body), "authenticatePlinthor"_ba);
@@ -189,21 +188,21 @@ private Q_SLOTS:
         QVERIFY(!reference.isEmpty());
         m_platform->clearCalls();
 
-        writeConfig(configFor(m_platform->endpointUrl(), ReopenMode, Password,
-                              "DevisId=7\r\nDevisRef=" + reference.toUtf8() + "\r\n"));
+        writeConfig(configFor(
+            m_platform->endpointUrl(), ReopenMode, Password, "DevisId=7\r\nDevisRef=" + reference.toUtf8() + "\r\n"));
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
 
         QCOMPARE(m_exitCode, 0);
-        QCOMPARE(m_platform->callOperations(),
-                 (QStringList{u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
+        QCOMPARE(
+            m_platform->callOperations(), (QStringList {u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
         const QList<RecordedCall> calls = m_platform->calls();
         QCOMPARE(calls.at(1).text(u"refQuorvane"_s), reference);
         // The record the session start sends.
         const RecordedParameter *project = calls.at(2).parameter(u"data"_s);
         QVERIFY(project);
-        QCOMPARE(project->memberNames(), (QStringList{u"refProd"_s, u"refFourn"_s, u"idPos"_s}));
+        QCOMPARE(project->memberNames(), (QStringList {u"refProd"_s, u"refFourn"_s, u"idPos"_s}));
         QCOMPARE(project->memberValue(u"refProd"_s), u"PORTE_GAR"_s);
         QCOMPARE(project->memberValue(u"refFourn"_s), u"ZEMBREL44"_s);
         QCOMPARE(project->memberValue(u"idPos"_s), u"7"_s);
@@ -212,7 +211,7 @@ private Q_SLOTS:
         QVERIFY2(hasLine(u"^Réouverture du devis « %1 » : OK \\(\\d+ ms\\)$"_s.arg(reference)), qPrintable(m_out));
         QVERIFY2(hasLine(u"^Adresse du configurateur \\(produit PORTE_GAR, fournisseur ZEMBREL44, idPos « 7 »\\) : "
                          u"OK \\(\\d+ ms\\)$"_s),
-                 qPrintable(m_out));
+            qPrintable(m_out));
 
         // The page's address carries the session: it is shown, the token only by its first characters.
         const QString session = sessionOf(calls.at(2));
@@ -220,7 +219,7 @@ private Q_SLOTS:
         QVERIFY2(!m_out.contains(session), qPrintable(m_out));
         QVERIFY2(hasLine(u"^Page du configurateur : http://127\\.0\\.0\\.1:\\d+/configurateur\\?session=%1…&refProd="
                          u"PORTE_GAR&refFourn=ZEMBREL44&idPos=7$"_s.arg(session.left(4))),
-                 qPrintable(m_out));
+            qPrintable(m_out));
         QCOMPARE(m_lines.constLast(), Success);
     }
 
@@ -232,11 +231,11 @@ private Q_SLOTS:
             return;
 
         QCOMPARE(m_exitCode, 2);
-        QCOMPARE(m_platform->callOperations(), (QStringList{u"authenticatePlinthor"_s, u"open"_s}));
+        QCOMPARE(m_platform->callOperations(), (QStringList {u"authenticatePlinthor"_s, u"open"_s}));
         QVERIFY2(hasLine(u"^Réouverture du devis « DEV-999999 » : ÉCHEC \\(\\d+ ms\\)$"_s), qPrintable(m_out));
         QCOMPARE(m_lines.constLast(),
-                 u"Échec : le service n'a pas rouvert le devis « DEV-999999 » (open a répondu false) : référence "
-                 u"inconnue ou d'un autre compte."_s);
+            u"Échec : le service n'a pas rouvert le devis « DEV-999999 » (open a répondu false) : référence "
+            u"inconnue ou d'un autre compte."_s);
     }
 
     void configurationUnusable_data()
@@ -247,17 +246,19 @@ private Q_SLOTS:
 
         const QString notConfigured = u"Le configurateur Quorvane n'est pas configuré."_s;
         const QString invalidAddress = u"L'adresse du service Quorvane n'est pas valide."_s;
-        const QString updateModule = u"Échec : Veuillez mettre à jour le module Quorvane. (version « %1 », attendue « 1 »)"_s;
+        const QString updateModule
+            = u"Échec : Veuillez mettre à jour le module Quorvane. (version « %1 », attendue « 1 »)"_s;
 
         // Each file names a placeholder that the test replaces with the running platform's address.
         const QUrl live(u"http://live.invalid/"_s);
         QTest::newRow("missing-file") << QByteArray() << u"Échec : "_s + notConfigured << notConfigured;
-        QTest::newRow("empty-password")
-            << configFor(live, CreateMode, QString()) << u"Échec : la configuration est incomplète : la clé "
-                                                         u"Utilisateur/MotDePasse est vide ou absente."_s
-            << QString();
-        QTest::newRow("no-account") << QByteArray("[General]\r\nVersion=1\r\nFnsCode=AF\r\n[Utilisateur]\r\n"
-                                                  "Identifiant=jeanne\r\nMotDePasse=x\r\n[Service]\r\nAdresse=http://live.invalid/\r\n")
+        QTest::newRow("empty-password") << configFor(live, CreateMode, QString())
+                                        << u"Échec : la configuration est incomplète : la clé "
+                                           u"Utilisateur/MotDePasse est vide ou absente."_s
+                                        << QString();
+        QTest::newRow("no-account") << QByteArray(
+            "[General]\r\nVersion=1\r\nFnsCode=AF\r\n[Utilisateur]\r\n"
+            "Identifiant=jeanne\r\nMotDePasse=x\r\n[Service]\r\nAdresse=http://live.invalid/\r\n")
                                     << u"Échec : la configuration est incomplète : la clé Utilisateur/Compte est "
                                        u"vide ou absente."_s
                                     << QString();
@@ -267,12 +268,12 @@ private Q_SLOTS:
         QTest::newRow("version-0") << configFor(live, "Version=0\r\nFnsCode=AF\r\n") << updateModule.arg(u"0"_s)
                                    << QString();
         QTest::newRow("version-absent") << configFor(live, "FnsCode=AF\r\n") << updateModule.arg(u"0"_s) << QString();
-        QTest::newRow("version-1.0") << configFor(live, "Version=1.0\r\nFnsCode=AF\r\n")
-                                     << updateModule.arg(u"1.0"_s) << QString();
+        QTest::newRow("version-1.0") << configFor(live, "Version=1.0\r\nFnsCode=AF\r\n") << updateModule.arg(u"1.0"_s)
+                                     << QString();
         QTest::newRow("ftp-address") << configFor(QUrl(u"ftp://127.0.0.1/ws"_s), CreateMode)
                                      << u"Échec : "_s + invalidAddress << invalidAddress;
-        QTest::newRow("address-without-scheme") << configFor(QUrl(u"127.0.0.1/ws.php"_s), CreateMode)
-                                                << u"Échec : "_s + invalidAddress << invalidAddress;
+        QTest::newRow("address-without-scheme")
+            << configFor(QUrl(u"127.0.0.1/ws.php"_s), CreateMode) << u"Échec : "_s + invalidAddress << invalidAddress;
     }
 
     void configurationUnusable()
@@ -308,8 +309,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(m_exitCode, 1);
-        QVERIFY2(m_lines.constLast().startsWith(u"Échec : la configuration ne peut pas être lue : "_s),
-                 qPrintable(m_out));
+        QVERIFY2(
+            m_lines.constLast().startsWith(u"Échec : la configuration ne peut pas être lue : "_s), qPrintable(m_out));
         QVERIFY(m_lines.constLast().contains(m_configPath));
     }
 
@@ -321,11 +322,10 @@ private Q_SLOTS:
 
         QTest::newRow("wrong-password")
             << WrongPassword << true
-            << QStringList{u"Échec : Identification refusée : compte, identifiant ou mot de passe incorrect."_s,
-                           u"(faute du service FailureType, code 12"_s};
+            << QStringList {u"Échec : Identification refusée : compte, identifiant ou mot de passe incorrect."_s,
+                   u"(faute du service FailureType, code 12"_s};
         QTest::newRow("unreachable-endpoint")
-            << Password << false
-            << QStringList{u"Échec : erreur de transport : "_s, u"la connexion a été refusée."_s};
+            << Password << false << QStringList {u"Échec : erreur de transport : "_s, u"la connexion a été refusée."_s};
     }
 
     void serviceFails()
@@ -347,14 +347,13 @@ private Q_SLOTS:
             return;
 
         QCOMPARE(m_exitCode, 2);
-        QVERIFY2(hasLine(u"^Connexion \\(compte ACME, identifiant jeanne\\) : ÉCHEC \\(\\d+ ms\\)$"_s),
-                 qPrintable(m_out));
+        QVERIFY2(
+            hasLine(u"^Connexion \\(compte ACME, identifiant jeanne\\) : ÉCHEC \\(\\d+ ms\\)$"_s), qPrintable(m_out));
         for (const QString &part : reasonParts)
             QVERIFY2(m_lines.constLast().contains(part), qPrintable(m_lines.constLast()));
         QVERIFY2(!m_out.contains(password), qPrintable(m_out));
         // No step after a failed login.
-        QCOMPARE(m_platform->callOperations(),
-                 reachable ? QStringList{u"authenticatePlinthor"_s} : QStringList());
+        QCOMPARE(m_platform->callOperations(), reachable ? QStringList {u"authenticatePlinthor"_s} : QStringList());
     }
 
     void badConfiguratorAddress_data()
@@ -364,8 +363,7 @@ private Q_SLOTS:
 
         const QString notWeb
             = u"Échec : l'adresse du configurateur reçue du service n'est pas une adresse web (http ou https) : « %1 »."_s;
-        QTest::newRow("empty") << QByteArray()
-                               << u"Échec : le service a répondu une adresse de configurateur vide."_s;
+        QTest::newRow("empty") << QByteArray() << u"Échec : le service a répondu une adresse de configurateur vide."_s;
         QTest::newRow("javascript") << "javascript:alert(1)"_ba << notWeb.arg(u"javascript:alert(1)"_s);
         QTest::newRow("local-file") << "file:///etc/passwd"_ba << notWeb.arg(u"file:///etc/passwd"_s);
         QTest::newRow("no-host") << "http:///configurateur"_ba << notWeb.arg(u"http:///configurateur"_s);
@@ -430,19 +428,20 @@ private Q_SLOTS:
 
         QCOMPARE(m_exitCode, 2);
         QVERIFY2(!m_out.contains(secret), qPrintable(m_out));
-        QVERIFY2(m_lines.constLast().contains(inAddress ? u"integrateur:********@127.0.0.1"_s
-                                                        : u"Le mot de passe ******** est refusé."_s),
-                 qPrintable(m_lines.constLast()));
+        QVERIFY2(m_lines.constLast().contains(
+                     inAddress ? u"integrateur:********@127.0.0.1"_s : u"Le mot de passe ******** est refusé."_s),
+            qPrintable(m_lines.constLast()));
         if (inAddress)
-            QVERIFY(m_lines.contains(u"Adresse du service : http://integrateur@127.0.0.1:%1/ws.php (clé Service/Adresse)"_s
-                                         .arg(endpoint.port())));
+            QVERIFY(m_lines.contains(
+                u"Adresse du service : http://integrateur@127.0.0.1:%1/ws.php (clé Service/Adresse)"_s.arg(
+                    endpoint.port())));
     }
 
     void wrongArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("none") << QStringList();
-        QTest::newRow("two-files") << QStringList{u"a.ini"_s, u"b.ini"_s};
+        QTest::newRow("two-files") << QStringList {u"a.ini"_s, u"b.ini"_s};
     }
 
     void wrongArguments()
@@ -452,8 +451,9 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(m_exitCode, 1);
-        QCOMPARE(m_lines, (QStringList{u"Usage : zembrel-diag CONFIG.ini"_s,
-                                       u"Échec : indiquez un et un seul fichier de configuration."_s}));
+        QCOMPARE(m_lines,
+            (QStringList {
+                u"Usage : zembrel-diag CONFIG.ini"_s, u"Échec : indiquez un et un seul fichier de configuration."_s}));
     }
 
 private:
@@ -487,7 +487,7 @@ private:
     {
         const QRegularExpression expression(pattern);
         return std::any_of(m_lines.cbegin(), m_lines.cend(),
-                           [&expression](const QString &line) { return expression.match(line).hasMatch(); });
+            [&expression](const QString &line) { return expression.match(line).hasMatch(); });
     }
 
     static QString sessionOf(const RecordedCall &call) { return call.text(u"session"_s); }
