@@ -58,6 +58,13 @@ const QByteArray QuoteOnTheWire
 const QByteArray QuoteInTheFile = "<devis ref=\"DEV-7\">\n<porte>cr\xc3\xa8me</porte>\n</devis>\r\n";
 constexpr qint64 HugeAnswerBytes = 200LL * 1024 * 1024;
 constexpr qint64 MiB = 1024 * 1024;
+// What a large answer may cost, in multiples of its size: the body, its text in UTF-16, the 8-bit copy written.
+// The address sanitizer keeps freed blocks in quarantine, hence more there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 MemoryFactor = 10;
+#else
+constexpr qint64 MemoryFactor = 6;
+#endif
 constexpr std::chrono::milliseconds ShortIdleLimit(300);
 
 QByteArray typeNs()
@@ -347,12 +354,14 @@ private Q_SLOTS:
         };
         // Two calls of the session start (the first and the last) and both calls of the retrieval.
         const QByteArray operations[] = {"authenticatePlinthor", "getUrlProject", "save", "getDataConfigurator"};
+        // Every call meets both hand-off states across the faults.
         bool prepared = true;
         for (const Row &row : rows) {
             for (const QByteArray &op : operations) {
                 QTest::addRow("%s/%s", row.tag, op.constData()) << row.fault << op << prepared << row.error;
                 prepared = !prepared;
             }
+            prepared = !prepared;
         }
     }
 
@@ -458,7 +467,7 @@ private Q_SLOTS:
         qInfo("60 MB answer written: resident %lld MiB before, peak %lld MiB%s", residentBefore >> 20, peak >> 20,
             peakReset ? "" : " (peak since the process started)");
         if (peakReset)
-            QVERIFY2(peak - residentBefore < 8 * size, qPrintable(QString::number(peak >> 20)));
+            QVERIFY2(peak - residentBefore < MemoryFactor * size, qPrintable(QString::number(peak >> 20)));
     }
 
     void handOffTargetFails_data()
