@@ -499,7 +499,7 @@ void TestFicheQuorvane::pathAccessorsKeepTheBytes_data()
     QTest::newRow("plain") << QByteArray("C:\\Devis\\retour.xml") << QByteArray("C:\\Devis\\quorvane.ini");
     QTest::newRow("blanks-kept") << QByteArray(" retour .xml ") << QByteArray("\tconfig.ini ");
     QTest::newRow("eight-bit-bytes") << QByteArray("C:\\R\xe9pertoire\\d\xe9vis.xml")
-                                     << QByteArray("/tmp/\xc3\xa9t\xc3\xa9/quorvane.ini");
+                                     << QByteArray("devis/\xc3\xa9t\xc3\xa9/quorvane.ini");
 }
 
 void TestFicheQuorvane::pathAccessorsKeepTheBytes()
