@@ -108,6 +108,11 @@ Adresse=$endpoint
 EOF
 say "configuration: account DEMO, login demo, create mode, supplier AF (written to $config)"
 
+# A build with AddressSanitizer (preset asan) ends with a non-zero status on a leak: the connector's own count, the
+# one block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit does not.
+echo 'leak:libdbus-1.so' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp"
+
 show_handoff() {
     if [ -f "$handoff" ]; then
         say "the hand-off file $handoff holds:"

@@ -226,6 +226,11 @@ private Q_SLOTS:
         environment.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"runtime"_s));
         environment.insert(u"PATH"_s, dir.filePath(u"bin"_s) + u':' + environment.value(u"PATH"_s));
         environment.remove(u"WAYLAND_DISPLAY"_s);
+        // In a sanitizer build the connector's own leaks count (its exit status turns non-zero), but not the one
+        // block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit.
+        QVERIFY(writeFile(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=1"_s);
+        environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + dir.filePath(u"lsan.supp"_s));
         connector.setProcessEnvironment(environment);
         connector.setProcessChannelMode(QProcess::MergedChannels);
         connector.start(ConnectorPath, {handoff, config});
