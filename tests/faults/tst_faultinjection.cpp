@@ -253,7 +253,7 @@ int fillUp(const QString &path)
         return errno;
     const QByteArray block(4096, 'x');
     int error = 0;
-    for (int i = 0; i < 100000 && error == 0; ++i) {
+    for (int i = 0; i < 256 && error == 0; ++i) { // 1 MiB at most, far beyond the tiny file system
         if (::write(fd, block.constData(), block.size()) != block.size())
             error = errno;
     }
@@ -496,10 +496,12 @@ private Q_SLOTS:
             if (::geteuid() == 0) {
                 // Root writes through permission bits: only a read-only mount refuses it.
                 m_fileSystem = std::make_unique<TinyFileSystem>();
-                requireMounted(m_fileSystem->mount(folder, 64));
+                if (!mounted(m_fileSystem->mount(folder, 64)))
+                    return;
                 if (prepared)
                     QVERIFY(writeFile(m_handOff, Previous));
-                requireMounted(m_fileSystem->remountReadOnly());
+                if (!mounted(m_fileSystem->remountReadOnly()))
+                    return;
             } else {
                 if (prepared)
                     QVERIFY(writeFile(m_handOff, Previous));
@@ -508,7 +510,8 @@ private Q_SLOTS:
             break;
         case Target::FullFileSystem:
             m_fileSystem = std::make_unique<TinyFileSystem>();
-            requireMounted(m_fileSystem->mount(folder, 64));
+            if (!mounted(m_fileSystem->mount(folder, 64)))
+                return;
             if (prepared)
                 QVERIFY(writeFile(m_handOff, Previous));
             QCOMPARE(fillUp(folder + u"/remplissage"_s), ENOSPC);
@@ -558,14 +561,17 @@ private:
         m_dialog->show();
     }
 
-    void requireMounted(const QString &problem)
+    // False when the file system could not be prepared; the case is then failed (CI runs as root and can
+    // mount) or skipped (elsewhere it cannot be made).
+    bool mounted(const QString &problem)
     {
         if (problem.isEmpty())
-            return;
-        // CI runs as root and can mount: there a refusal is a failure, elsewhere the case cannot be made.
+            return true;
         if (inCi())
-            QFAIL(qPrintable(u"cannot prepare the file system: "_s + problem));
-        QSKIP(qPrintable(u"cannot prepare the file system: "_s + problem));
+            QTest::qFail(qPrintable(u"cannot prepare the file system: "_s + problem), __FILE__, __LINE__);
+        else
+            QTest::qSkip(qPrintable(u"cannot prepare the file system: "_s + problem), __FILE__, __LINE__);
+        return false;
     }
 
     // The dialog is still usable, the hand-off file still as it was, and cancelling still ends it.
