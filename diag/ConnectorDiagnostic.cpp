@@ -61,7 +61,6 @@ const QString MissingKey = u"la clé %1 est vide ou absente"_s;
 const QString UnknownSupplier = u"la clé General/FnsCode doit valoir « AF »"_s;
 const QString Unreadable = u"la configuration ne peut pas être lue : %1"_s;
 const QString Version = u"Version de la configuration « %1 »"_s;
-const QString VersionExpected = u"« %1 » attendue"_s;
 const QString UpdateModule = u"Veuillez mettre à jour le module Quorvane. (version « %1 », attendue « %2 »)"_s;
 const QString ModeCreate
     = u"Mode : création d'un devis (ModeInsert=1) ; le diagnostic se connecte sans créer de document"_s;
@@ -232,12 +231,13 @@ int ConnectorDiagnostic::run(const QString &configPath)
     // 2. The version, compared as the session start compares it.
     const QString expected = fromAnsi(ExpectedConfigVersion);
     const QString versionLabel = Texts::Version.arg(state.version());
+    timer.restart();
     if (!state.versionExpected()) {
-        m_report.line(versionLabel + u" : ÉCHEC ("_s + Texts::VersionExpected.arg(expected) + u')');
+        m_report.failed(versionLabel, timer.elapsed());
         return m_report.finish(
             DiagnosticStatus::ConfigurationUnusable, Texts::UpdateModule.arg(state.version(), expected));
     }
-    m_report.line(versionLabel + u" : OK"_s);
+    m_report.passed(versionLabel, timer.elapsed());
 
     m_report.line(state.modeInsert() ? Texts::ModeCreate : Texts::ModeReopen.arg(state.devisRef()));
 

@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(!m_platform->currentQuote(sessionOf(login)).has_value());
 
         QVERIFY2(hasLine(u"^Configuration « .* » : OK \\(\\d+ ms\\)$"_s), qPrintable(m_out));
-        QVERIFY(m_lines.contains(u"Version de la configuration « 1 » : OK"_s));
+        QVERIFY2(hasLine(u"^Version de la configuration « 1 » : OK \\(\\d+ ms\\)$"_s), qPrintable(m_out));
         QVERIFY(m_lines.contains(
             u"Adresse du service : "_s + m_platform->endpointUrl().toString() + u" (clé Service/Adresse)"_s));
         QVERIFY2(hasLine(u"^Connexion \\(compte ACME, identifiant jeanne\\) : OK \\(\\d+ ms\\) ; "
@@ -243,6 +243,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("config"); // empty: no file at the path
         QTest::addColumn<QString>("lastLine");
         QTest::addColumn<QString>("connectorMessage"); // the box LoadConfig would have shown, if any
+        QTest::addColumn<QString>("failedStep"); // %1: the file's path
 
         const QString notConfigured = u"Le configurateur Quorvane n'est pas configuré."_s;
         const QString invalidAddress = u"L'adresse du service Quorvane n'est pas valide."_s;
@@ -251,29 +252,33 @@ private Q_SLOTS:
 
         // Each file names a placeholder that the test replaces with the running platform's address.
         const QUrl live(u"http://live.invalid/"_s);
-        QTest::newRow("missing-file") << QByteArray() << u"Échec : "_s + notConfigured << notConfigured;
+        QTest::newRow("missing-file") << QByteArray() << u"Échec : "_s + notConfigured << notConfigured
+                                      << u"Configuration « %1 »"_s;
         QTest::newRow("empty-password") << configFor(live, CreateMode, QString())
                                         << u"Échec : la configuration est incomplète : la clé "
                                            u"Utilisateur/MotDePasse est vide ou absente."_s
-                                        << QString();
+                                        << QString() << u"Configuration « %1 »"_s;
         QTest::newRow("no-account") << QByteArray(
             "[General]\r\nVersion=1\r\nFnsCode=AF\r\n[Utilisateur]\r\n"
             "Identifiant=jeanne\r\nMotDePasse=x\r\n[Service]\r\nAdresse=http://live.invalid/\r\n")
                                     << u"Échec : la configuration est incomplète : la clé Utilisateur/Compte est "
                                        u"vide ou absente."_s
-                                    << QString();
+                                    << QString() << u"Configuration « %1 »"_s;
         QTest::newRow("supplier-in-lower-case")
             << configFor(live, "Version=1\r\nFnsCode=af\r\n")
-            << u"Échec : la configuration est incomplète : la clé General/FnsCode doit valoir « AF »."_s << QString();
+            << u"Échec : la configuration est incomplète : la clé General/FnsCode doit valoir « AF »."_s << QString()
+            << u"Configuration « %1 »"_s;
         QTest::newRow("version-0") << configFor(live, "Version=0\r\nFnsCode=AF\r\n") << updateModule.arg(u"0"_s)
-                                   << QString();
-        QTest::newRow("version-absent") << configFor(live, "FnsCode=AF\r\n") << updateModule.arg(u"0"_s) << QString();
+                                   << QString() << u"Version de la configuration « 0 »"_s;
+        QTest::newRow("version-absent") << configFor(live, "FnsCode=AF\r\n") << updateModule.arg(u"0"_s) << QString()
+                                        << u"Version de la configuration « 0 »"_s;
         QTest::newRow("version-1.0") << configFor(live, "Version=1.0\r\nFnsCode=AF\r\n") << updateModule.arg(u"1.0"_s)
-                                     << QString();
+                                     << QString() << u"Version de la configuration « 1.0 »"_s;
         QTest::newRow("ftp-address") << configFor(QUrl(u"ftp://127.0.0.1/ws"_s), CreateMode)
-                                     << u"Échec : "_s + invalidAddress << invalidAddress;
+                                     << u"Échec : "_s + invalidAddress << invalidAddress << u"Configuration « %1 »"_s;
         QTest::newRow("address-without-scheme")
-            << configFor(QUrl(u"127.0.0.1/ws.php"_s), CreateMode) << u"Échec : "_s + invalidAddress << invalidAddress;
+            << configFor(QUrl(u"127.0.0.1/ws.php"_s), CreateMode) << u"Échec : "_s + invalidAddress << invalidAddress
+            << u"Configuration « %1 »"_s;
     }
 
     void configurationUnusable()
@@ -281,6 +286,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, config);
         QFETCH(QString, lastLine);
         QFETCH(QString, connectorMessage);
+        QFETCH(QString, failedStep);
+        const QString step = failedStep.contains(u"%1"_s) ? failedStep.arg(m_configPath) : failedStep;
 
         // Every file names the running platform, so that a step taken too far would show in its journal.
         const QByteArray live = m_platform->endpointUrl().toEncoded();
@@ -293,6 +300,7 @@ private Q_SLOTS:
 
         QCOMPARE(m_exitCode, 1);
         QCOMPARE(m_lines.constLast(), lastLine);
+        QVERIFY2(hasLine(u"^"_s + QRegularExpression::escape(step) + u" : ÉCHEC \\(\\d+ ms\\)$"_s), qPrintable(m_out));
         if (connectorMessage.isEmpty())
             QVERIFY(!m_out.contains(u"Message du connecteur"_s));
         else
