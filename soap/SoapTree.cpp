@@ -61,9 +61,13 @@ QString SoapElement::textContent() const
 {
     if (children.empty())
         return text;
-    QString out;
-    appendText(*this, out);
-    return out;
+    // One copy shared by every reference, or N references to a long value would make N copies of it.
+    if (!allText) {
+        QString out;
+        appendText(*this, out);
+        allText = std::move(out);
+    }
+    return *allText;
 }
 
 const SoapElement *SoapElement::firstChild(const QString &localName) const
@@ -79,15 +83,24 @@ const SoapElement &SoapDocument::resolve(const SoapElement &element) const
 {
     const SoapElement *current = &element;
     QSet<const SoapElement *> seen;
+    std::vector<const SoapElement *> path;
     while (!current->href.isEmpty()) {
+        if (current->resolved) {
+            current = current->resolved;
+            break;
+        }
         if (seen.contains(current))
             throw SoapError(SoapErrors::circularReference(u"#"_s + element.href));
         seen.insert(current);
+        path.push_back(current);
         const SoapElement *target = ids.value(current->href);
         if (!target)
             throw SoapError(SoapErrors::unknownReference(u"#"_s + current->href));
         current = target;
     }
+    // Remembered, or many references into one long chain would walk it again each time: quadratic.
+    for (const SoapElement *step : path)
+        step->resolved = current;
     return *current;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct SoapElement
@@ -22,6 +23,9 @@ struct SoapElement
     bool notRoot = false; // SOAP-ENC:root="0": a multi-reference value, not the answer itself
     QString text; // every text and CDATA piece directly inside, in order
     std::vector<std::unique_ptr<SoapElement>> children;
+    // Filled on first use: a value that many references share is read once, not once per reference.
+    mutable std::optional<QString> allText;
+    mutable const SoapElement *resolved = nullptr;
 
     /** Text of the element and all its descendants, in document order. */
     QString textContent() const;

@@ -237,6 +237,16 @@ private Q_SLOTS:
             << 500 << u"ERemotableException:Sans détail|SOAP-ENV:Server"_s;
         QTest::newRow("other-detail") << fault("SOAP-ENV:Server", "Autre", "<trace>pile</trace>") << 500
                                       << u"ERemotableException:Autre|SOAP-ENV:Server"_s;
+        // Each entry walks the same long chain of references: the answer must be read in linear time.
+        QByteArray entries, chain;
+        for (int i = 0; i < 20000; ++i) {
+            entries += "<e href=\"#c0\"/>";
+            chain += "<m id=\"c" + QByteArray::number(i) + "\" href=\"#c" + QByteArray::number(i + 1) + "\"/>";
+        }
+        QTest::newRow("detail-entries-into-long-href-chain")
+            << env("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Chaîne</faultstring><detail>"
+                   + entries + "</detail></SOAP-ENV:Fault>" + chain + "<m id=\"c20000\">v</m>")
+            << 500 << u"ERemotableException:Chaîne|SOAP-ENV:Server"_s;
         QTest::newRow("fault-with-status-200") << fault("SOAP-ENV:Server", "Avec 200", failureDetail("5")) << 200
                                                << u"FailureType:Avec 200|5|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
     }
@@ -277,6 +287,19 @@ private Q_SLOTS:
             TypeNs)));
         QCOMPARE(m_service->generateUrlPdf(u"S"_s, u"DEV-1"_s),
                  (QStringList{u"http://a/1.pdf"_s, QString(), u"http://a/3.pdf"_s}));
+    }
+
+    void sharedValueReadOnce()
+    {
+        // Many references to one long value must not make a copy each: one answer could claim gigabytes.
+        m_server->setReply(CannedReply::xml(SoapFixtures::answer(
+            "generateUrlPdf",
+            "<return><item href=\"#u\"/><item href=\"#u\"/><item href=\"#u\"/></return>"
+            "<multiRef id=\"u\" SOAP-ENC:root=\"0\">http://a/<b>1.pdf</b></multiRef>",
+            TypeNs)));
+        const TStringDynArray urls = m_service->generateUrlPdf(u"S"_s, u"DEV-1"_s);
+        QCOMPARE(urls, QStringList(3, u"http://a/1.pdf"_s));
+        QCOMPARE(urls.at(2).constData(), urls.at(0).constData());
     }
 
 private:
