@@ -13,6 +13,10 @@ seconds=${1:-${ZEMBREL_FUZZ_SECONDS:-60}}
 build=${ZEMBREL_FUZZ_BUILD:-$ZEMBREL_ROOT/build-fuzz}
 targets=(fuzz_inifile fuzz_soapanswer)
 
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "clang++ is missing: apt-get install -y --no-install-recommends clang libclang-rt-14-dev" >&2
+    exit 1
+fi
 mkdir -p "$build"
 # Debug keeps Qt's and our assertions; -O1 keeps the executions per second usable.
 CC=clang CXX=clang++ cmake -S "$ZEMBREL_ROOT" -B "$build" -G Ninja \
