@@ -66,11 +66,11 @@ if (!executablePath) {
 }
 
 // No step may hang: every wait of playwright ends with an error after this long.
-const stepTimeout = 30000;
+const stepTimeout = 20000;
 const browser = await chromium.launch({
     executablePath,
     headless: true,
-    timeout: 60000,
+    timeout: 30000,
     args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
            '--no-first-run'],
 });

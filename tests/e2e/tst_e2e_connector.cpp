@@ -38,10 +38,10 @@ constexpr int SkipExitCode = 77;
 
 // Every step has its own limit, so that a failing step fails with its name instead of running into CTest's timeout.
 constexpr int StartLimitMs = 20000;
-constexpr int SessionStartLimitMs = 60000;
-constexpr int BrowserLimitMs = 120000;
-constexpr int ToolLimitMs = 20000;
-constexpr int RetrievalLimitMs = 60000;
+constexpr int SessionStartLimitMs = 30000;
+constexpr int BrowserLimitMs = 50000;
+constexpr int ToolLimitMs = 15000;
+constexpr int RetrievalLimitMs = 30000;
 
 enum class Button { Recuperer, Annuler };
 
@@ -93,8 +93,10 @@ std::optional<QByteArray> readFile(const QString &path)
 // Leaves a failed process's output in the failure message.
 QByteArray describe(const QString &step, QProcess &process)
 {
-    QByteArray text = (step + u"; exit status "_s + QString::number(process.exitCode()) + u"; output:\n"_s).toUtf8()
-        + process.readAllStandardOutput();
+    const QString state = process.state() == QProcess::NotRunning
+        ? u"exit status "_s + QString::number(process.exitCode())
+        : u"still running"_s;
+    QByteArray text = (step + u"; "_s + state + u"; output:\n"_s).toUtf8() + process.readAllStandardOutput();
     if (process.processChannelMode() != QProcess::MergedChannels)
         text += process.readAllStandardError();
     return text;
@@ -148,6 +150,12 @@ private Q_SLOTS:
         m_toolEnvironment = QProcessEnvironment::systemEnvironment();
         m_toolEnvironment.insert(u"DISPLAY"_s, m_display);
         m_toolEnvironment.remove(u"WAYLAND_DISPLAY"_s);
+    }
+
+    void init()
+    {
+        // Without its display no run can pass: say so once per row rather than time out on every step.
+        QVERIFY2(m_xvfb.state() == QProcess::Running, "Xvfb has ended");
     }
 
     void cleanupTestCase()
@@ -237,10 +245,14 @@ private Q_SLOTS:
         QVERIFY2(connector.waitForStarted(StartLimitMs), qPrintable(connector.errorString()));
 
         // The session start ends by handing the configurator page to the shell.
-        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(urls).size() > 0 || connector.state() == QProcess::NotRunning,
-            "the connector opened no configurator page", SessionStartLimitMs);
-        if (connector.state() != QProcess::Running)
-            QFAIL(describe(u"the connector ended early"_s, connector).constData());
+        const bool pageOpened
+            = QTest::qWaitFor([&] { return QFileInfo(urls).size() > 0 || connector.state() == QProcess::NotRunning; },
+                SessionStartLimitMs);
+        if (!pageOpened || connector.state() != QProcess::Running)
+            QFAIL(describe(pageOpened ? u"the connector ended early"_s
+                                      : u"the connector opened no configurator page within 30 s"_s,
+                connector)
+                      .constData());
         const QStringList opened
             = QString::fromUtf8(readFile(urls).value_or(QByteArray())).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(opened.size(), 1);
@@ -289,8 +301,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        QTRY_VERIFY2_WITH_TIMEOUT(connector.state() == QProcess::NotRunning,
-            "the connector did not end after the button was pressed", RetrievalLimitMs);
+        if (!QTest::qWaitFor([&] { return connector.state() == QProcess::NotRunning; }, RetrievalLimitMs))
+            QFAIL(describe(u"the connector did not end within 30 s of the click"_s, connector).constData());
         if (connector.exitStatus() != QProcess::NormalExit || connector.exitCode() != 0)
             QFAIL(describe(u"the connector"_s, connector).constData());
         qInfo("%s: session start %lld ms, door saved after %lld ms, connector ended after %lld ms", qPrintable(tag),
