@@ -23,31 +23,38 @@ using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;
 using TextForms::fromAnsi;
 
-// The dialog opens its state to this one class. The tool only reads through it: the configuration that
-// LoadConfig stored and the proxy the dialog holds; it writes no field, not even the session token.
-class TestAccess
+namespace {
+
+// The configuration as LoadConfig stored it, in the form the service calls take. The tool only reads: it
+// writes no field of the dialog, not even the session token.
+class LoadedState
 {
 public:
-    explicit TestAccess(const TFicheQuorvaneRecupDevis &dialog)
+    explicit LoadedState(const TFicheQuorvaneRecupDevis &dialog)
         : m_dialog(dialog)
     {
     }
 
-    UnicodeString version() const { return fromAnsi(m_dialog.FVersion); }
-    bool modeInsert() const { return m_dialog.FModeInsert; }
-    UnicodeString compte() const { return fromAnsi(m_dialog.FCompte); }
-    UnicodeString identifiant() const { return fromAnsi(m_dialog.FIdentifiant); }
-    UnicodeString motDePasse() const { return fromAnsi(m_dialog.FMotDePasse); }
-    UnicodeString refProd() const { return fromAnsi(m_dialog.FRefProd); }
-    UnicodeString refFourn() const { return fromAnsi(m_dialog.FRefFourn); }
-    UnicodeString devisRef() const { return fromAnsi(m_dialog.FDevisRef); }
-    UnicodeString devisId() const { return fromAnsi(m_dialog.FDevisId); }
-    bool versionExpected() const { return ExpectedConfigVersion == m_dialog.FVersion; }
-    QuorvanePortType *service() const { return m_dialog.FService.get(); }
+    UnicodeString version() const { return fromAnsi(config().version); }
+    bool modeInsert() const { return config().modeInsert; }
+    UnicodeString compte() const { return fromAnsi(config().compte); }
+    UnicodeString identifiant() const { return fromAnsi(config().identifiant); }
+    UnicodeString motDePasse() const { return fromAnsi(config().motDePasse); }
+    UnicodeString refProd() const { return fromAnsi(config().refProd); }
+    UnicodeString refFourn() const { return fromAnsi(config().refFourn); }
+    UnicodeString devisRef() const { return fromAnsi(config().devisRef); }
+    UnicodeString devisId() const { return fromAnsi(config().devisId); }
+    bool versionExpected() const { return ExpectedConfigVersion == config().version; }
+    // The proxy LoadConfig may have replaced, so always the dialog's current one.
+    QuorvanePortType *service() const { return m_dialog.service().get(); }
 
 private:
+    TFicheQuorvaneRecupDevis::LoadedConfiguration config() const { return m_dialog.loadedConfiguration(); }
+
     const TFicheQuorvaneRecupDevis &m_dialog;
 };
+
+} // namespace
 
 namespace {
 
@@ -130,7 +137,7 @@ bool isWebAddress(const UnicodeString &url)
 }
 
 // The first of the fields that make LoadConfig report an incomplete file, in the order it tests them.
-QString incompleteReason(const TestAccess &state)
+QString incompleteReason(const LoadedState &state)
 {
     QString missing;
     if (state.compte().isEmpty())
@@ -206,7 +213,7 @@ int ConnectorDiagnostic::run(const QString &configPath)
     } catch (...) {
         return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::NoProxy + u' ' + currentErrorText());
     }
-    const TestAccess state(*dialog);
+    const LoadedState state(*dialog);
 
     // 1. The configuration, read by the dialog itself.
     const QString configLabel = Texts::Configuration.arg(configPath);

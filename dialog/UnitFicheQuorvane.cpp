@@ -89,3 +89,8 @@ AnsiString TFicheQuorvaneRecupDevis::GetConfigFile() const
 {
     return FConfigFile;
 }
+
+TFicheQuorvaneRecupDevis::LoadedConfiguration TFicheQuorvaneRecupDevis::loadedConfiguration() const
+{
+    return {FVersion, FModeInsert, FCompte, FIdentifiant, FMotDePasse, FRefProd, FRefFourn, FDevisRef, FDevisId};
+}

@@ -51,6 +51,23 @@ public:
     QPushButton *btnAnnulerRecuperation = nullptr;
     QLabel *imgZembrel = nullptr;
 
+    // What the last LoadConfig stored, for tools that check a configuration without showing the dialog.
+    struct LoadedConfiguration
+    {
+        AnsiString version;
+        bool modeInsert = true;
+        AnsiString compte;
+        AnsiString identifiant;
+        AnsiString motDePasse;
+        AnsiString refProd;
+        AnsiString refFourn;
+        AnsiString devisRef;
+        AnsiString devisId;
+    };
+    LoadedConfiguration loadedConfiguration() const;
+    // The service proxy the dialog calls.
+    const NS_quorvane_plinthor::_di_QuorvanePortType &service() const { return FService; }
+
     // Reads the configuration file into the fields; returns 1 when the dialog cannot go on.
     unsigned char LoadConfig(const AnsiString &path);
     // Turns the supplier code into the product and supplier references.
