@@ -49,10 +49,15 @@ std::optional<XmlTypeName> qualifiedName(QStringView qname, const NamespaceScope
 
 void appendText(const SoapElement &element, QString &out)
 {
-    // Only called on trees of bounded depth.
-    out += element.text;
-    for (const auto &child : element.children)
+    // Only called on trees of bounded depth. The element's own text is interleaved with its children's,
+    // each child at the place where it stood.
+    qsizetype done = 0;
+    for (const auto &child : element.children) {
+        out += QStringView(element.text).mid(done, child->textPosition - done);
+        done = child->textPosition;
         appendText(*child, out);
+    }
+    out += QStringView(element.text).mid(done);
 }
 
 } // namespace
@@ -192,6 +197,7 @@ SoapDocument parse(const QByteArray &bytes)
                     element->notRoot = a.value().trimmed() == u"0";
                 }
             }
+            element->textPosition = open.back()->text.size();
             SoapElement *raw = element.get();
             if (!raw->id.isEmpty() && !doc.ids.contains(raw->id))
                 doc.ids.insert(raw->id, raw);

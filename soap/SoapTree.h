@@ -22,6 +22,7 @@ struct SoapElement
     bool nil = false;
     bool notRoot = false; // SOAP-ENC:root="0": a multi-reference value, not the answer itself
     QString text; // every text and CDATA piece directly inside, in order
+    qsizetype textPosition = 0; // where in the parent's text this element stands
     std::vector<std::unique_ptr<SoapElement>> children;
     // Filled on first use: a value that many references share is read once, not once per reference.
     mutable std::optional<QString> allText;

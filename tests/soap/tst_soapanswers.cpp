@@ -108,6 +108,8 @@ private Q_SLOTS:
                                         << u"value:a<b>&c"_s;
         QTest::newRow("entities-and-accents") << saveAnswer("<return>&lt;x&gt; &amp; &#233;t&#xE9; crème</return>")
                                               << 200 << u"value:<x> & été crème"_s;
+        QTest::newRow("mixed-content-in-document-order") << saveAnswer("<return>a<b>1</b>c<d>2<e>3</e>4</d>f</return>")
+                                                         << 200 << u"value:a1c234f"_s;
         QTest::newRow("line-breaks-kept") << saveAnswer("<return>a\r\nb\n</return>") << 200 << u"value:a\nb\n"_s;
         QTest::newRow("unexpected-xsi-type") << saveAnswer("<return xsi:type=\"xsd:int\">12</return>") << 200
                                              << u"value:12"_s;
