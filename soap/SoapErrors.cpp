@@ -28,7 +28,8 @@ QString tlsFailed(const QString &url, const QString &detail)
 
 QString stalled(const QString &url, int seconds)
 {
-    return u"Le service web « %1 » ne répond plus : aucune donnée reçue pendant %2 secondes."_s.arg(url).arg(seconds);
+    const QString duration = seconds <= 1 ? u"1 seconde"_s : u"%1 secondes"_s.arg(seconds);
+    return u"Le service web « %1 » ne répond plus : aucune donnée reçue pendant %2."_s.arg(url, duration);
 }
 
 QString httpStatus(const QString &url, int status, const QString &reason)
