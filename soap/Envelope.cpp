@@ -67,6 +67,18 @@ private:
         m_xml.writeAttribute(SoapNames::xsi(), u"type"_s, prefix + u':' + xmlType->name);
     }
 
+    // A raw CR would reach the service as LF (XML end-of-line handling): it travels as a character reference.
+    void writeText(const QString &text)
+    {
+        qsizetype from = 0;
+        for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
+            m_xml.writeCharacters(text.mid(from, cr - from));
+            m_xml.writeEntityReference(u"#13"_s);
+            from = cr + 1;
+        }
+        m_xml.writeCharacters(from == 0 ? text : text.mid(from));
+    }
+
     void startAccessor(const QString &name)
     {
         m_xml.writeStartElement(name);
@@ -88,7 +100,7 @@ private:
         writeType(type);
         switch (type.kind) {
         case TypeKind::String:
-            m_xml.writeCharacters(value.toString());
+            writeText(value.toString());
             break;
         case TypeKind::Boolean:
             m_xml.writeCharacters(value.toBool() ? u"true"_s : u"false"_s);

@@ -144,14 +144,14 @@ private Q_SLOTS:
     void argumentsTravelInOrder()
     {
         m_service->authenticatePlinthor(u"AC"_s, u"jean.dupont"_s, u"p@ss ;<&>\"'é€𝄞"_s);
-        m_service->open(u"tok"_s, u"DEV-000042"_s);
+        m_service->open(u"tok"_s, u"ligne 1\r\nligne 2\r"_s);
         const InspectedElement login = EnvelopeInspector::inspect(m_server->requests().at(0).body).bodyChildren.value(0);
         QCOMPARE(login.children.at(0).text, u"AC"_s);
         QCOMPARE(login.children.at(1).text, u"jean.dupont"_s);
         QCOMPARE(login.children.at(2).text, u"p@ss ;<&>\"'é€𝄞"_s);
         const InspectedElement open = EnvelopeInspector::inspect(m_server->requests().at(1).body).bodyChildren.value(0);
         QCOMPARE(open.children.at(0).text, u"tok"_s);
-        QCOMPARE(open.children.at(1).text, u"DEV-000042"_s);
+        QCOMPARE(open.children.at(1).text, u"ligne 1\r\nligne 2\r"_s);
     }
 
     void recordMembers_data()
