@@ -34,8 +34,7 @@ protected:
                     timespec now {};
                     clock_gettime(CLOCK_MONOTONIC, &now);
                     std::fprintf(stderr, "first_paint_ns %lld %s\n",
-                                 static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
-                                 className.constData());
+                        static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, className.constData());
                     std::fflush(stderr);
                     // Ends at once: what the program would do next is not part of its start-up.
                     _exit(0);

@@ -122,7 +122,8 @@ int writeEnvelopes(const QString &folder)
         if (index < 0)
             fail("unknown operation");
         QFile out(folder + u'/' + name + u".xml"_s);
-        if (!out.open(QIODevice::WriteOnly) || out.write(Envelope::writeRequest(port, info.operations.at(index), call.args)) < 0)
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write(Envelope::writeRequest(port, info.operations.at(index), call.args)) < 0)
             fail("cannot write an envelope");
     }
     return 0;
