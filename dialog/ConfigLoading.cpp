@@ -3,6 +3,7 @@
 #include "UnitFicheQuorvane.h"
 
 #include "Dialogs.h"
+#include "FicheTexts.h"
 #include "IniFile.h"
 
 #include <QFileInfo>
@@ -11,10 +12,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Fixed texts shown to the user.
-const UnicodeString NotConfiguredText = u"Le configurateur Quorvane n'est pas configuré."_s;
-const UnicodeString InvalidServiceAddressText = u"L'adresse du service Quorvane n'est pas valide."_s;
 
 // Sections and keys of the file, spelled as the host writes them.
 const UnicodeString SectionGeneral = u"General"_s;
@@ -59,7 +56,7 @@ unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)
     const UnicodeString fileName = TextForms::fromAnsi(path);
 
     if (!configFileExists(fileName)) {
-        ShowMessage(NotConfiguredText);
+        ShowMessage(FicheTexts::notConfigured());
         return 1;
     }
 
@@ -82,7 +79,7 @@ unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)
     const UnicodeString address = ini.ReadString(SectionService, KeyAdresse, UnicodeString());
     if (!address.isEmpty()) {
         if (!isServiceAddress(address)) {
-            ShowMessage(InvalidServiceAddressText);
+            ShowMessage(FicheTexts::invalidServiceAddress());
             return 1;
         }
         FService = NS_quorvane_plinthor::MakeQuorvaneProxy(false, address, nullptr);

@@ -3,26 +3,20 @@
 #include "UnitFicheQuorvane.h"
 
 #include "Dialogs.h"
+#include "FicheTexts.h"
 #include "StringList.h"
-
-using namespace Qt::Literals::StringLiterals;
-
-namespace QuoteRetrievalTexts {
-const UnicodeString EmptyReference = u"Erreur lors de la récupération des données : DocumentRef vide."_s;
-const UnicodeString EmptyXml = u"Erreur lors de la récupération des données : Xml vide."_s;
-} // namespace QuoteRetrievalTexts
 
 void TFicheQuorvaneRecupDevis::btnDevisRecupererClick()
 {
     Platform::guardHandler([this] {
         const UnicodeString reference = whileBusy([this] { return FService->save(FSession); });
         if (reference.isEmpty()) {
-            ShowMessage(QuoteRetrievalTexts::EmptyReference);
+            ShowMessage(FicheTexts::emptyReference());
             return;
         }
         const UnicodeString xml = whileBusy([&] { return FService->getDataConfigurator(FSession, reference); });
         if (xml.isEmpty()) {
-            ShowMessage(QuoteRetrievalTexts::EmptyXml);
+            ShowMessage(FicheTexts::emptyXml());
             return;
         }
         whileBusy([&] {

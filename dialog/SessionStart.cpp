@@ -3,6 +3,7 @@
 #include "UnitFicheQuorvane.h"
 
 #include "Dialogs.h"
+#include "FicheTexts.h"
 #include "Shell.h"
 
 #include <QUrl>
@@ -10,12 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;
 using TextForms::fromAnsi;
-
-namespace SessionStartTexts {
-const UnicodeString UpdateModule = u"Veuillez mettre à jour le module Quorvane."_s;
-const UnicodeString InitialisationFailed = u"Erreur lors de l'initialisation du configurateur"_s;
-const UnicodeString InvalidConfiguratorUrl = u"L'adresse du configurateur reçue du service n'est pas valide."_s;
-} // namespace SessionStartTexts
 
 namespace {
 
@@ -38,7 +33,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
         }
         // A case-sensitive comparison of the whole texts: "1.0" and "01" do not pass.
         if (ExpectedConfigVersion != FVersion) {
-            ShowMessage(SessionStartTexts::UpdateModule);
+            ShowMessage(FicheTexts::updateModule());
             Close();
             return;
         }
@@ -69,7 +64,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             return !FService->setInfoClient(FSession, &client);
         });
         if (failed) {
-            ShowMessage(SessionStartTexts::InitialisationFailed);
+            ShowMessage(FicheTexts::initialisationFailed());
             return;
         }
 
@@ -82,7 +77,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
         });
         const AnsiString shellUrl = TextForms::toAnsi(url);
         if (!shellUrl.isEmpty() && !isWebAddress(fromAnsi(shellUrl))) {
-            ShowMessage(SessionStartTexts::InvalidConfiguratorUrl);
+            ShowMessage(FicheTexts::invalidConfiguratorUrl());
             return;
         }
         ShellOpen(shellUrl);

@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: the session start and the retrieval, offscreen, against the local platform.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
+#include "FicheTexts.h"
 #include "PlatformCapture.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
@@ -70,6 +71,26 @@ private Q_SLOTS:
         m_platform.reset();
         m_dir.reset();
         QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
+    }
+
+    void fixedTexts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not-configured") << FicheTexts::notConfigured() << NotConfigured;
+        QTest::newRow("invalid-service-address") << FicheTexts::invalidServiceAddress()
+                                                 << u"L'adresse du service Quorvane n'est pas valide."_s;
+        QTest::newRow("update-module") << FicheTexts::updateModule() << UpdateModule;
+        QTest::newRow("initialisation-failed") << FicheTexts::initialisationFailed() << InitFailed;
+        QTest::newRow("invalid-configurator-url") << FicheTexts::invalidConfiguratorUrl() << BadUrl;
+        QTest::newRow("empty-reference") << FicheTexts::emptyReference() << EmptyRef;
+        QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
+    }
+
+    void fixedTexts()
+    {
+        QFETCH(QString, actual);
+        QTEST(actual, "expected");
     }
 
     void createModeCallsInOrder()

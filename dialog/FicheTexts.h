@@ -1,0 +1,20 @@
+// ConfigurateurZembrel: the fixed texts that the dialog shows, in one place.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TextForms.h"
+
+namespace FicheTexts {
+
+// Configuration loading.
+UnicodeString notConfigured();
+UnicodeString invalidServiceAddress();
+// Session start.
+UnicodeString updateModule();
+UnicodeString initialisationFailed(); // without a final full stop, as users know it
+UnicodeString invalidConfiguratorUrl();
+// Retrieval.
+UnicodeString emptyReference();
+UnicodeString emptyXml();
+
+} // namespace FicheTexts
