@@ -6,9 +6,8 @@
 //   FIELD is an element id of the page: modele, largeur, hauteur, coloris, motorisation, hublots, quantite.
 // Progress goes to standard error; standard output gets one JSON line: the fields as set, the prices shown and the
 // confirmation. Exit status 0 only when the page confirmed the save.
-import { accessSync, constants } from 'node:fs';
 import { createRequire } from 'node:module';
-import { delimiter, join } from 'node:path';
+import { chromiumOnPath, quietFlags } from '../tests/simulator/browser/headlessChromium.mjs';
 
 // playwright-core is installed once, by tools/setup-browser.sh, beside the platform's browser test.
 const require = createRequire(new URL('../tests/simulator/browser/package.json', import.meta.url));
@@ -20,20 +19,6 @@ try {
     process.exit(3);
 }
 
-function onPath(names) {
-    for (const dir of (process.env.PATH || '').split(delimiter)) {
-        for (const name of names) {
-            const candidate = join(dir, name);
-            try {
-                accessSync(candidate, constants.X_OK);
-                return candidate;
-            } catch {
-                // not in this folder
-            }
-        }
-    }
-    return null;
-}
 
 const selects = new Set(['modele', 'coloris', 'motorisation']);
 const numbers = new Set(['largeur', 'hauteur', 'hublots', 'quantite']);
@@ -59,7 +44,7 @@ if (!url) {
     console.error('usage: node tools/demo-user.mjs URL [FIELD=VALUE ...] [--capture=PAGE.png]');
     process.exit(2);
 }
-const executablePath = onPath(['chromium', 'chromium-browser']);
+const executablePath = chromiumOnPath();
 if (!executablePath) {
     console.error('demo-user : chromium est introuvable sur le PATH (paquet Debian chromium).');
     process.exit(3);
@@ -71,8 +56,7 @@ const browser = await chromium.launch({
     executablePath,
     headless: true,
     timeout: 30000,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run'],
+    args: quietFlags,
 });
 try {
     const page = await browser.newPage();

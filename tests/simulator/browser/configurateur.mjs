@@ -3,31 +3,16 @@
 // Usage: node configurateur.mjs URL WIDTH [SCREENSHOT.png]
 // Prints one JSON line: the total before and after the width changed, the confirmation, and every request that
 // left the platform's own origin (there must be none).
-import { accessSync, constants } from 'node:fs';
-import { delimiter, join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { chromiumOnPath, quietFlags } from './headlessChromium.mjs';
 
-function onPath(names) {
-    for (const dir of (process.env.PATH || '').split(delimiter)) {
-        for (const name of names) {
-            const candidate = join(dir, name);
-            try {
-                accessSync(candidate, constants.X_OK);
-                return candidate;
-            } catch {
-                // not here
-            }
-        }
-    }
-    return null;
-}
 
 const [url, width, screenshot] = process.argv.slice(2);
 if (!url || !width) {
     console.error('usage: node configurateur.mjs URL WIDTH [SCREENSHOT.png]');
     process.exit(2);
 }
-const executablePath = onPath(['chromium', 'chromium-browser']);
+const executablePath = chromiumOnPath();
 if (!executablePath) {
     console.error('chromium is not on PATH (Debian package chromium)');
     process.exit(3);
@@ -36,8 +21,7 @@ if (!executablePath) {
 const browser = await chromium.launch({
     executablePath,
     headless: true,
-    args: ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--no-first-run'],
+    args: quietFlags,
 });
 try {
     const page = await browser.newPage();
