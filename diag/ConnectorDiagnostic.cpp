@@ -7,6 +7,8 @@
 #include "HttpRio.h"
 #include "IniFile.h"
 #include "Remotable.h"
+#include "SessionRecords.h"
+#include "Shell.h"
 #include "SoapErrors.h"
 #include "UnitFicheQuorvane.h"
 #include "quorvane_plinthor.h"
@@ -125,15 +127,6 @@ QString currentErrorText()
     } catch (...) {
         return Texts::UnknownError;
     }
-}
-
-// The same test as the session start applies before the shell gets the address, on the address as the
-// shell would get it: in the system's 8-bit code page.
-bool isWebAddress(const UnicodeString &url)
-{
-    const QUrl parsed(fromAnsi(TextForms::toAnsi(url)), QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !parsed.host().isEmpty();
 }
 
 // The first of the fields that make LoadConfig report an incomplete file, in the order it tests them.
@@ -311,9 +304,7 @@ int ConnectorDiagnostic::run(const QString &configPath)
     timer.restart();
     try {
         getUrlProjectStruct project;
-        project.refProd = state.refProd();
-        project.refFourn = state.refFourn();
-        project.setIdPos(state.devisId());
+        SessionRecords::fillConfiguratorRequest(project, state.refProd(), state.refFourn(), state.devisId());
         url = service->getUrlProject(session, &project);
     } catch (...) {
         m_report.failed(urlLabel, timer.elapsed());
@@ -324,7 +315,8 @@ int ConnectorDiagnostic::run(const QString &configPath)
         m_report.failed(urlLabel, urlTime);
         return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::EmptyUrl);
     }
-    if (!isWebAddress(url)) {
+    // The session start's test, on the address as the shell would get it: in the system's 8-bit code page.
+    if (!Platform::isWebAddress(fromAnsi(TextForms::toAnsi(url)))) {
         m_report.failed(urlLabel, urlTime);
         return m_report.finish(
             DiagnosticStatus::ServiceFailed, Texts::NotWebUrl.arg(DiagnosticReport::displayedAddress(url)));

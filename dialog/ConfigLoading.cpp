@@ -5,9 +5,9 @@
 #include "Dialogs.h"
 #include "FicheTexts.h"
 #include "IniFile.h"
+#include "Shell.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,15 +38,6 @@ bool configFileExists(const UnicodeString &path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-// An endpoint the proxy can post to: an absolute http or https URL that names a host.
-bool isServiceAddress(const UnicodeString &address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme();
-    return scheme == u"http"_s || scheme == u"https"_s;
-}
 
 } // namespace
 
@@ -78,7 +69,7 @@ unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)
     // even in a file that lacks other keys.
     const UnicodeString address = ini.ReadString(SectionService, KeyAdresse, UnicodeString());
     if (!address.isEmpty()) {
-        if (!isServiceAddress(address)) {
+        if (!Platform::isWebAddress(address)) {
             ShowMessage(FicheTexts::invalidServiceAddress());
             return 1;
         }

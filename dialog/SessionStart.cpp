@@ -4,25 +4,12 @@
 
 #include "Dialogs.h"
 #include "FicheTexts.h"
+#include "SessionRecords.h"
 #include "Shell.h"
 
-#include <QUrl>
-
-using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;
 using TextForms::fromAnsi;
 
-namespace {
-
-// The shell runs whatever it is handed: only a web address from the service may reach it.
-bool isWebAddress(const UnicodeString &url)
-{
-    const QUrl parsed(url, QUrl::StrictMode);
-    const QString scheme = parsed.scheme().toLower();
-    return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
-}
-
-} // namespace
 
 void TFicheQuorvaneRecupDevis::FormActivate()
 {
@@ -46,21 +33,10 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             }
             FService->createDocument(FSession);
             infoDocumentStruct document;
-            document.setType(DEV);
-            document.refDoc = UnicodeString();
-            document.refChantier = UnicodeString();
-            document.dateCreation = UnicodeString();
+            SessionRecords::fillNewQuoteDocument(document);
             FService->setInfoDocument(FSession, &document);
-            // The same fixed client for every quote.
             infoClientStruct client;
-            client.codeclient = UnicodeString();
-            client.categorie = UnicodeString();
-            client.setCivilite(UnicodeString());
-            client.nom = u"plinthor"_s;
-            client.setPrenom(UnicodeString());
-            client.adresse1 = UnicodeString();
-            client.cp = UnicodeString();
-            client.ville = UnicodeString();
+            SessionRecords::fillFixedClient(client);
             return !FService->setInfoClient(FSession, &client);
         });
         if (failed) {
@@ -70,13 +46,11 @@ void TFicheQuorvaneRecupDevis::FormActivate()
 
         const UnicodeString url = whileBusy([this] {
             getUrlProjectStruct project;
-            project.refProd = fromAnsi(FRefProd);
-            project.refFourn = fromAnsi(FRefFourn);
-            project.setIdPos(fromAnsi(FDevisId));
+            SessionRecords::fillConfiguratorRequest(project, fromAnsi(FRefProd), fromAnsi(FRefFourn), fromAnsi(FDevisId));
             return FService->getUrlProject(FSession, &project);
         });
         const AnsiString shellUrl = TextForms::toAnsi(url);
-        if (!shellUrl.isEmpty() && !isWebAddress(fromAnsi(shellUrl))) {
+        if (!shellUrl.isEmpty() && !Platform::isWebAddress(fromAnsi(shellUrl))) {
             ShowMessage(FicheTexts::invalidConfiguratorUrl());
             return;
         }

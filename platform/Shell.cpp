@@ -9,6 +9,14 @@
 
 namespace Platform {
 
+bool isWebAddress(const UnicodeString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    // QUrl keeps the scheme in lower case.
+    const QString scheme = parsed.scheme();
+    return parsed.isValid() && (scheme == u"http" || scheme == u"https") && !parsed.host().isEmpty();
+}
+
 namespace {
 
 ShellOpenHook &installedHook()

@@ -12,6 +12,10 @@ bool ShellOpen(const AnsiString &url);
 
 namespace Platform {
 
+// An absolute http or https URL that names a host: the only kind of address the program posts to or lets the
+// shell open, since the shell would run whatever else it is handed.
+bool isWebAddress(const UnicodeString &url);
+
 // Receives every URL instead of the desktop; tests install one to record what would be opened.
 using ShellOpenHook = std::function<bool(const AnsiString &url)>;
 

@@ -11,6 +11,7 @@
 // SPDX-License-Identifier: MIT
 #include "Envelope.h"
 #include "InvRegistry.h"
+#include "SessionRecords.h"
 #include "StringList.h"
 #include "quorvane_plinthor.h"
 
@@ -33,34 +34,6 @@ const UnicodeString DevisId = UnicodeString();
 // As long as a token of the platform, so that the curl floor sends requests of the same size.
 const UnicodeString PlaceholderToken = u"00000000000000000000000000000000"_s;
 
-// The records filled exactly as the session start of the dialog fills them.
-void fillDocument(infoDocumentStruct &document)
-{
-    document.setType(DEV);
-    document.refDoc = UnicodeString();
-    document.refChantier = UnicodeString();
-    document.dateCreation = UnicodeString();
-}
-
-void fillClient(infoClientStruct &client)
-{
-    client.codeclient = UnicodeString();
-    client.categorie = UnicodeString();
-    client.setCivilite(UnicodeString());
-    client.nom = u"plinthor"_s;
-    client.setPrenom(UnicodeString());
-    client.adresse1 = UnicodeString();
-    client.cp = UnicodeString();
-    client.ville = UnicodeString();
-}
-
-void fillProject(getUrlProjectStruct &project)
-{
-    project.refProd = RefProd;
-    project.refFourn = RefFourn;
-    project.setIdPos(DevisId);
-}
-
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "bench_soap_session: %s\n", what);
@@ -73,15 +46,15 @@ UnicodeString sessionStart(const _di_QuorvanePortType &service)
     if (session.isEmpty() || !service->createDocument(session))
         fail("login or createDocument failed");
     infoDocumentStruct document;
-    fillDocument(document);
+    SessionRecords::fillNewQuoteDocument(document);
     if (!service->setInfoDocument(session, &document))
         fail("setInfoDocument answered false");
     infoClientStruct client;
-    fillClient(client);
+    SessionRecords::fillFixedClient(client);
     if (!service->setInfoClient(session, &client))
         fail("setInfoClient answered false");
     getUrlProjectStruct project;
-    fillProject(project);
+    SessionRecords::fillConfiguratorRequest(project, RefProd, RefFourn, DevisId);
     if (!service->getUrlProject(session, &project).startsWith(u"http://"_s))
         fail("getUrlProject gave no address");
     return session;
@@ -97,11 +70,11 @@ int writeEnvelopes(const QString &folder)
     const RegisteredInterface &port = *InvRegistry()->find(QuorvanePortType::iid());
     const InterfaceInfo &info = QuorvanePortType::interfaceInfo();
     infoDocumentStruct document;
-    fillDocument(document);
+    SessionRecords::fillNewQuoteDocument(document);
     infoClientStruct client;
-    fillClient(client);
+    SessionRecords::fillFixedClient(client);
     getUrlProjectStruct project;
-    fillProject(project);
+    SessionRecords::fillConfiguratorRequest(project, RefProd, RefFourn, DevisId);
     const struct
     {
         const char *operation;
