@@ -2,34 +2,57 @@
 // SPDX-License-Identifier: MIT
 #include "BusyScope.h"
 
+#include "Exception.h"
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
 
-BusyScope::BusyScope(QWidget *form, const QList<QWidget *> &controls)
+namespace {
+BusyScope *currentScope = nullptr;
+} // namespace
+
+BusyScope::BusyScope(QWidget *form, const QList<QWidget *> &disabled, const QList<QWidget *> &usable)
     : m_form(form)
     , m_focus(QApplication::focusWidget())
+    , m_outer(currentScope)
 {
-    for (QWidget *control : controls) {
+    for (QWidget *control : disabled) {
         m_controls.append({control, control->isEnabled()});
         control->setEnabled(false);
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The wait cursor says that the form is busy; the way out keeps the pointer that says it can be clicked.
+    if (form)
+        setCursor(form, Qt::WaitCursor);
+    for (QWidget *control : usable) {
+        m_usable.append(control);
+        setCursor(control, Qt::ArrowCursor);
+    }
     qApp->installEventFilter(this);
+    currentScope = this;
 }
 
 BusyScope::~BusyScope()
 {
-    // Deliver what queued up during the call while the filter still drops it.
+    currentScope = m_outer;
+    // Deliver what queued up during the call while the filter still sorts it out.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
+    for (const Cursor &saved : std::as_const(m_cursors)) {
+        if (!saved.widget)
+            continue;
+        if (saved.ownCursor)
+            saved.widget->setCursor(saved.cursor);
+        else
+            saved.widget->unsetCursor();
+    }
     for (const auto &[control, wasEnabled] : m_controls) {
         if (control)
             control->setEnabled(wasEnabled);
     }
     // Without a focus of its own before the call (a call at the first show), the form's first control takes it,
     // as it would have had the controls never been disabled.
-    if (m_form && !m_form->focusWidget()) {
+    if (m_form && m_form->isVisible() && !m_form->focusWidget()) {
         QWidget *next = m_focus;
         if (!next || !m_form->isAncestorOf(next)) {
             for (const auto &[control, wasEnabled] : m_controls) {
@@ -42,6 +65,40 @@ BusyScope::~BusyScope()
         if (next)
             next->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void BusyScope::end()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (m_left)
+        throw EAbort();
+}
+
+void BusyScope::exec(QEventLoop &loop)
+{
+    BusyScope *scope = currentScope;
+    if (scope && scope->m_left)
+        return;
+    QMetaObject::Connection leave;
+    if (scope)
+        leave = connect(scope, &BusyScope::leaving, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(leave);
+}
+
+void BusyScope::setCursor(QWidget *widget, Qt::CursorShape shape)
+{
+    m_cursors.append({widget, widget->testAttribute(Qt::WA_SetCursor), widget->cursor()});
+    widget->setCursor(shape);
+}
+
+bool BusyScope::isUsable(const QWidget *widget) const
+{
+    for (const QPointer<QWidget> &usable : m_usable) {
+        if (usable && (usable == widget || usable->isAncestorOf(widget)))
+            return true;
+    }
+    return false;
 }
 
 bool BusyScope::eventFilter(QObject *watched, QEvent *event)
@@ -57,12 +114,18 @@ bool BusyScope::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Wheel:
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        return true;
+    case QEvent::TouchEnd: {
+        // A window hands its input on to the widget it concerns, which is sorted out then.
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (!widget)
+            return event->type() == QEvent::Shortcut;
+        return !isUsable(widget);
+    }
     case QEvent::Close:
-        if (watched == m_form) {
-            event->ignore();
-            return true;
+        // The user leaves: nothing of the call in progress may go on once the form has closed.
+        if (watched == m_form && !m_left) {
+            m_left = true;
+            Q_EMIT leaving();
         }
         return false;
     default:

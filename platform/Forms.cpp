@@ -33,6 +33,8 @@ void reportCurrentException() noexcept
     try {
         try {
             throw;
+        } catch (const EAbort &) {
+            // Silent by design: the user asked for it.
         } catch (const Exception &error) {
             if (Application)
                 Application->ShowException(error);

@@ -28,7 +28,13 @@ QString connectionRefused(const QString &url);
 QString hostNotFound(const QString &url, const QString &host);
 QString tlsFailed(const QString &url, const QString &detail);
 QString stalled(const QString &url, int seconds);
+QString overTime(const QString &url, int seconds);
+QString closedWithoutAnswer(const QString &url);
+QString brokenAnswer(const QString &url, const QString &detail);
+QString emptyChunkedBody();
+QString closedBeforeTheEnd();
 QString httpStatus(const QString &url, int status, const QString &reason);
+QString redirected(const QString &url, int status, const QString &reason, const QString &location);
 QString exchangeFailed(const QString &url, const QString &detail);
 QString answerTooLarge(const QString &url, qint64 mebibytes);
 
