@@ -50,19 +50,15 @@ BusyScope::~BusyScope()
         if (control)
             control->setEnabled(wasEnabled);
     }
-    // Without a focus of its own before the call (a call at the first show), the form's first control takes it,
-    // as it would have had the controls never been disabled.
-    if (m_form && m_form->isVisible() && !m_form->focusWidget()) {
-        QWidget *next = m_focus;
-        if (!next || !m_form->isAncestorOf(next)) {
-            for (const auto &[control, wasEnabled] : m_controls) {
-                if (control && control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
-                    next = control;
-                    break;
-                }
-            }
+    // Disabling a control moved the focus on: it goes back where it was, or, without a focus of its own before
+    // the call (a call at the first show), to the first control, as it would have had no control been disabled.
+    if (m_form && m_form->isVisible()) {
+        QWidget *next = m_focus && m_form->isAncestorOf(m_focus) ? m_focus.data() : nullptr;
+        for (auto it = m_controls.cbegin(); !next && it != m_controls.cend(); ++it) {
+            if (it->first && it->first->isEnabled() && it->first->focusPolicy() != Qt::NoFocus)
+                next = it->first;
         }
-        if (next)
+        if (next && next->isEnabled() && m_form->focusWidget() != next)
             next->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -9,6 +9,7 @@
 #include "StringList.h"
 #include "UnitFicheQuorvane.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -344,27 +345,83 @@ private Q_SLOTS:
         QTRY_COMPARE(m_shell->urls.size(), 1);
         m_platform->setAnswerDelay(std::chrono::milliseconds(600));
         m_platform->setScenario(QuorvanePlatform::Scenario::Lent);
-        bool disabledMeanwhile = false;
-        bool waitCursorMeanwhile = false;
-        bool openAfterCloseAttempt = false;
+        bool recupererDisabled = false;
+        bool annulerUsable = false;
+        bool waitCursor = false;
         QTimer::singleShot(150, this, [&] {
-            disabledMeanwhile = !m_dialog->btnDevisRecuperer->isEnabled() && !m_dialog->btnAnnulerRecuperation->isEnabled();
-            waitCursorMeanwhile = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            recupererDisabled = !m_dialog->btnDevisRecuperer->isEnabled();
+            annulerUsable = m_dialog->btnAnnulerRecuperation->isEnabled();
+            waitCursor = m_dialog->cursor().shape() == Qt::WaitCursor
+                && m_dialog->btnAnnulerRecuperation->cursor().shape() == Qt::ArrowCursor;
             QTest::mouseClick(m_dialog->btnDevisRecuperer, Qt::LeftButton);
-            QTest::mouseClick(m_dialog->btnAnnulerRecuperation, Qt::LeftButton);
-            m_dialog->close();
-            openAfterCloseAttempt = m_dialog->isVisible();
+            QTest::keyClick(m_dialog.get(), Qt::Key_Return);
         });
         m_dialog->btnDevisRecuperer->click();
-        QVERIFY(disabledMeanwhile);
-        QVERIFY(waitCursorMeanwhile);
-        QVERIFY(openAfterCloseAttempt);
+        QVERIFY(recupererDisabled);
+        QVERIFY(annulerUsable);
+        QVERIFY(waitCursor);
         QCoreApplication::processEvents();
         // One retrieval only: the clicks made during the call were not replayed afterwards.
         QCOMPARE(m_platform->callOperations().count(u"save"_s), 1);
         QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), 1);
         QVERIFY(readFile(m_handOff).startsWith("<?xml"));
         QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_dialog->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // « Annuler et ne rien récupérer » and the close box end a call that drips forever: nothing more is called,
+    // nothing written, nothing shown, and the dialog closes (which ends the program).
+    void leavingDuringACall_data()
+    {
+        QTest::addColumn<QByteArray>("operation"); // the call that drips
+        QTest::addColumn<bool>("closeBox"); // else the cancel button
+        for (const char *op : {"authenticatePlinthor", "setInfoClient", "save", "getDataConfigurator"}) {
+            for (bool closeBox : {false, true})
+                QTest::addRow("%s/%s", op, closeBox ? "close-box" : "annuler") << QByteArray(op) << closeBox;
+        }
+    }
+
+    void leavingDuringACall()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(bool, closeBox);
+        const bool atStart = operation != "save" && operation != "getDataConfigurator";
+        CapturingServer server;
+        bool leftDuringTheCall = false;
+        server.setHandler([&](const CapturedRequest &request) {
+            CannedReply reply = SoapFixtures::plausibleAnswer(request, typeNs());
+            if (!request.header("SOAPAction").contains("#" + operation))
+                return reply;
+            // A byte every 200 ms: the idle limit never ends it; the user does, once the answer has begun.
+            reply.delivery = CannedReply::Delivery::ByteByByte;
+            reply.byteInterval = std::chrono::milliseconds(200);
+            QTimer::singleShot(500, this, [&, closeBox] {
+                leftDuringTheCall = !m_dialog->btnDevisRecuperer->isEnabled();
+                if (closeBox)
+                    m_dialog->close();
+                else
+                    QTest::mouseClick(m_dialog->btnAnnulerRecuperation, Qt::LeftButton);
+            });
+            return reply;
+        });
+        server.closeConnectionsAfter(std::chrono::seconds(30));
+        QElapsedTimer clock;
+        clock.start();
+        start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
+        if (!atStart) {
+            QTRY_COMPARE(m_shell->urls.size(), 1);
+            m_dialog->btnDevisRecuperer->click();
+        }
+        QTRY_VERIFY(!m_dialog->isVisible());
+        QVERIFY(leftDuringTheCall);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCoreApplication::processEvents();
+        QVERIFY2(m_messages->boxes.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+        QVERIFY(server.requests().constLast().header("SOAPAction").contains("#" + operation));
+        if (atStart)
+            QVERIFY(m_shell->urls.isEmpty());
+        QCOMPARE(readFile(m_handOff), Previous);
         QVERIFY(!QApplication::overrideCursor());
     }
 
