@@ -86,6 +86,8 @@ private Q_SLOTS:
         QTest::newRow("invalid-configurator-url") << FicheTexts::invalidConfiguratorUrl() << BadUrl;
         QTest::newRow("empty-reference") << FicheTexts::emptyReference() << EmptyRef;
         QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
+        QTest::newRow("browser-not-opened") << FicheTexts::browserNotOpened(u"https://h/p"_s)
+            << u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\nhttps://h/p"_s;
     }
 
     void fixedTexts()
@@ -186,6 +188,17 @@ private Q_SLOTS:
         QTest::newRow("program") << QByteArray("C:\\Windows\\System32\\calc.exe") << QStringList{} << QStringList{BadUrl};
         QTest::newRow("command-line") << QByteArray("cmd /c del *") << QStringList{} << QStringList{BadUrl};
         QTest::newRow("no-host") << QByteArray("http:///chemin") << QStringList{} << QStringList{BadUrl};
+        // Valid addresses that a strict parser refused: encoded where needed, blanks and line breaks around trimmed.
+        QTest::newRow("space-in-query") << QByteArray("http://h/p?q=a b") << QStringList{u"http://h/p?q=a%20b"_s}
+                                        << QStringList{};
+        QTest::newRow("pipe-and-braces") << QByteArray("https://h/p?f={a|b}") << QStringList{u"https://h/p?f=%7Ba%7Cb%7D"_s}
+                                         << QStringList{};
+        QTest::newRow("leading-blank") << QByteArray(" https://h/p") << QStringList{u"https://h/p"_s} << QStringList{};
+        QTest::newRow("trailing-crlf") << QByteArray("https://h/p?s=1&#13;\n") << QStringList{u"https://h/p?s=1"_s}
+                                       << QStringList{};
+        QTest::newRow("accented-path") << QByteArray("https://h/porte-cr\xc3\xa8me") << QStringList{u"https://h/porte-crème"_s}
+                                       << QStringList{};
+        QTest::newRow("javascript-in-blanks") << QByteArray("  javascript:alert(1)  ") << QStringList{} << QStringList{BadUrl};
     }
 
     void configuratorUrlFromTheService()
@@ -206,6 +219,20 @@ private Q_SLOTS:
         QTEST(opened, "opened");
         QTEST(m_messages->texts(), "messages");
         QVERIFY(m_dialog->isVisible());
+    }
+
+    // No browser could be started: the user is told, with the address to open by hand; the dialog waits.
+    void browserThatCannotBeOpened()
+    {
+        m_shell->answer = false;
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_messages->boxes.size(), 1);
+        QCOMPARE(m_shell->urls.size(), 1);
+        const QString address = QString::fromLocal8Bit(m_shell->urls.front());
+        QCOMPARE(m_messages->texts(), QStringList{FicheTexts::browserNotOpened(address)});
+        QVERIFY(m_messages->texts().front().endsWith(u"\n"_s + address));
+        QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Message);
+        QVERIFY(m_dialog->isVisible() && m_dialog->btnDevisRecuperer->isEnabled());
     }
 
     void retrievalWritesTheHandOffFile()

@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: the dialog against a platform that misbehaves, and a hand-off target that cannot
 // be written. Every fault leaves the dialog usable and the hand-off file as it was.
 // SPDX-License-Identifier: MIT
+#include "BoundedText.h"
 #include "CapturingServer.h"
 #include "PlatformCapture.h"
 #include "QuorvaneContract.h"
@@ -36,6 +37,8 @@ enum class Fault {
     Huge,
     EntityBomb,
     Stall,
+    HugeFaultString,
+    HugeReason,
 };
 
 enum class Target {
@@ -160,6 +163,18 @@ CannedReply faultyAnswer(Fault fault, const CapturedRequest &request)
         break;
     case Fault::Stall:
         reply.delivery = CannedReply::Delivery::Never;
+        break;
+    case Fault::HugeFaultString:
+        reply = CannedReply::xml(SoapFixtures::envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+                                                        "<faultstring>Panne "
+                + QByteArray(5 * 1024 * 1024, 'x') + "</faultstring></SOAP-ENV:Fault>",
+                typeNs()),
+            500);
+        break;
+    case Fault::HugeReason:
+        reply = CannedReply::xml("<html><body>Erreur</body></html>", 502);
+        reply.reason = "Bad Gateway " + QByteArray(100 * 1024, 'r');
+        reply.headers = {{"Content-Type", "text/html"}};
         break;
     }
     return reply;
@@ -351,6 +366,8 @@ private Q_SLOTS:
             {"200-mb", Fault::Huge, u"trop volumineuse"_s},
             {"entity-bomb", Fault::EntityBomb, u"contient une DTD"_s},
             {"stall", Fault::Stall, u"ne répond plus"_s},
+            {"5-mb-faultstring", Fault::HugeFaultString, u"Panne xxx"_s},
+            {"100-kb-reason", Fault::HugeReason, u"erreur HTTP 502 (Bad Gateway rrr"_s},
         };
         // Two calls of the session start (the first and the last) and both calls of the retrieval.
         const QByteArray operations[] = {"authenticatePlinthor", "getUrlProject", "save", "getDataConfigurator"};
@@ -414,7 +431,9 @@ private Q_SLOTS:
         QCOMPARE(m_messages->boxes.size(), 1);
         const MessageCapture::Box box = m_messages->boxes.front();
         QCOMPARE(box.kind, Platform::MessageKind::Error);
-        QVERIFY2(box.text.contains(error), qPrintable(box.text));
+        QVERIFY2(box.text.contains(error), qPrintable(box.text.left(2000)));
+        // What the service sent is shown in part: a box of megabytes would freeze in its text layout.
+        QVERIFY2(box.text.size() <= Platform::ShownTextLimit + 1, qPrintable(QString::number(box.text.size())));
         // The handler stopped at the faulty call: nothing was asked after it, nothing opened in the browser.
         QCOMPARE(operationOf(m_server->requests().constLast()), operation);
         if (atStart)
