@@ -14,6 +14,12 @@ QString notRegistered(const QString &interfaceName)
     return u"L'interface « %1 » n'est pas enregistrée : aucun appel n'est possible."_s.arg(interfaceName);
 }
 
+QString unsendableText(const QString &operation, const QString &parameter)
+{
+    return u"L'appel « %1 » n'est pas envoyé : le paramètre « %2 » contient un caractère que XML ne peut pas "
+           u"transmettre (caractère de contrôle ou non-caractère)."_s.arg(operation, parameter);
+}
+
 QString connectionRefused(const QString &url)
 {
     return u"Impossible de joindre le service web « %1 » : la connexion a été refusée."_s.arg(url);

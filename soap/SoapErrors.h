@@ -20,9 +20,17 @@ public:
     using Exception::Exception;
 };
 
+/** A call that cannot be sent as it stands: it is refused before anything goes out. */
+class SoapRequestError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 namespace SoapErrors {
 
 QString notRegistered(const QString &interfaceName);
+QString unsendableText(const QString &operation, const QString &parameter);
 
 QString connectionRefused(const QString &url);
 QString hostNotFound(const QString &url, const QString &host);
