@@ -29,10 +29,12 @@ const QString EmptyRef = u"Erreur lors de la récupération des données : Docum
 const QString EmptyXml = u"Erreur lors de la récupération des données : Xml vide."_s;
 const QByteArray Previous = "ancien contenu\r\n";
 
-QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QByteArray &password = "demo")
+QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QByteArray &password = "demo",
+    const QByteArray &devisId = QByteArray(), const QByteArray &devisRef = QByteArray())
 {
     return "[General]\r\n" + general + "FnsCode=AF\r\n[Utilisateur]\r\nCompte=DEMO\r\nIdentifiant=demo\r\nMotDePasse="
-        + password + "\r\n[Update]\r\nDevisId=\r\nDevisRef=\r\n[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
+        + password + "\r\n[Update]\r\nDevisId=" + devisId + "\r\nDevisRef=" + devisRef + "\r\n[Service]\r\nAdresse="
+        + endpoint.toEncoded() + "\r\n";
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -121,13 +123,25 @@ private Q_SLOTS:
         QVERIFY(m_dialog->isVisible());
     }
 
-    void reopenModeWithEmptyReference()
+    void reopenMode_data()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=0\r\n"));
+        QTest::addColumn<QByteArray>("devisRef");
+        QTest::addColumn<QByteArray>("devisId");
+        QTest::newRow("both-empty") << QByteArray() << QByteArray();
+        // Two different values, so that one swapped for the other shows.
+        QTest::newRow("reference-and-id-differ") << QByteArray("DEV-2024-0042") << QByteArray("POS-17");
+    }
+
+    void reopenMode()
+    {
+        QFETCH(QByteArray, devisRef);
+        QFETCH(QByteArray, devisId);
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=0\r\n", "demo", devisId, devisRef));
         QTRY_COMPARE(m_shell->urls.size(), 1);
         QCOMPARE(m_platform->callOperations(),
                  (QStringList{u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
-        QCOMPARE(m_platform->calls().at(1).text(u"refQuorvane"_s), QString());
+        QCOMPARE(m_platform->calls().at(1).text(u"refQuorvane"_s), QString::fromLatin1(devisRef));
+        QCOMPARE(m_platform->calls().at(2).parameter(u"data"_s)->memberValue(u"idPos"_s), QString::fromLatin1(devisId));
     }
 
     void configurationStopsBeforeAnyCall_data()

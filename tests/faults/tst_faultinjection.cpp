@@ -443,8 +443,11 @@ private Q_SLOTS:
             QVERIFY(writeFile(m_handOff, Previous));
         const QByteArray before = prepared ? Previous : QByteArray("<absent>");
         const bool atStart = operation != "save" && operation != "getDataConfigurator";
-        if (fault == Fault::Stall)
+        if (fault == Fault::Stall) {
             m_idleLimit = ShortIdleLimit;
+            // An idle limit that failed would hang the call: this deadline ends it with another message instead.
+            m_server->closeConnectionsAfter(ShortIdleLimit + std::chrono::seconds(3));
+        }
         m_server->setHandler([&](const CapturedRequest &request) {
             return operationOf(request) == operation ? faultyAnswer(fault, request) : goodAnswer(request);
         });
