@@ -59,8 +59,7 @@ QString masked(const QString &text, const QString &secret, const QString &replac
 {
     if (secret.trimmed().isEmpty())
         return text;
-    const QRegularExpression standalone(
-        u"(?<![\\p{L}\\p{N}])"_s + secretPattern(secret) + u"(?![\\p{L}\\p{N}])"_s);
+    const QRegularExpression standalone(u"(?<![\\p{L}\\p{N}])"_s + secretPattern(secret) + u"(?![\\p{L}\\p{N}])"_s);
     QString result = text;
     result.replace(standalone, replacement);
     return result;

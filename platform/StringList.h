@@ -26,4 +26,4 @@ namespace StringListTexts {
 UnicodeString cannotWrite(const UnicodeString &fileName, const UnicodeString &reason);
 UnicodeString notARegularFile();
 UnicodeString danglingLink();
-}
+} // namespace StringListTexts

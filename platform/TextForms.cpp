@@ -14,7 +14,8 @@ UnicodeString fromAnsi(const AnsiString &text)
     return QString::fromLocal8Bit(text);
 }
 
-bool toAnsiInSlices(const UnicodeString &text, qsizetype sliceLength, const std::function<bool(const AnsiString &)> &sink)
+bool toAnsiInSlices(
+    const UnicodeString &text, qsizetype sliceLength, const std::function<bool(const AnsiString &)> &sink)
 {
     const QStringView all(text);
     for (qsizetype from = 0; from < all.size();) {

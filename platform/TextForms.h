@@ -21,6 +21,7 @@ UnicodeString fromAnsi(const AnsiString &text);
 // The bytes of toAnsi(text), handed to `sink` in slices of at most `sliceLength` characters (a surrogate pair is
 // never cut in two), so that a large text is never held a second time whole in 8 bits. Stops when `sink` returns
 // false, and returns whether it went to the end.
-bool toAnsiInSlices(const UnicodeString &text, qsizetype sliceLength, const std::function<bool(const AnsiString &)> &sink);
+bool toAnsiInSlices(
+    const UnicodeString &text, qsizetype sliceLength, const std::function<bool(const AnsiString &)> &sink);
 
 } // namespace TextForms

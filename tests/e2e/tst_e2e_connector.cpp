@@ -175,6 +175,38 @@ private:
             QFAIL(describe(program + u" "_s + arguments.join(u' '), process).constData());
     }
 
+    // Starts the connector on the Xvfb display with a recording xdg-open (each address it is handed goes to `urls`)
+    // and the sanitizer's leak check on; the folder `dir` holds the helpers.
+    void startConnector(QProcess &connector, const QTemporaryDir &dir, const QString &urls, const QString &handoff,
+        const QString &config)
+    {
+        // Qt hands a web address to xdg-open from PATH when no desktop is running: this one writes it down.
+        QVERIFY(QDir(dir.path()).mkpath(u"bin"_s));
+        QVERIFY(QDir(dir.path()).mkpath(u"runtime"_s));
+        QVERIFY(QFile::setPermissions(
+            dir.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(writeFile(dir.filePath(u"bin/xdg-open"_s),
+            u"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n"_s.arg(urls).toUtf8(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        tieToThisProcess(connector);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, m_display);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"runtime"_s));
+        environment.insert(u"PATH"_s, dir.filePath(u"bin"_s) + u':' + environment.value(u"PATH"_s));
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        // In a sanitizer build the connector's own leaks count (its exit status turns non-zero), but not the one
+        // block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit.
+        QVERIFY(writeFile(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=1"_s);
+        environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + dir.filePath(u"lsan.supp"_s));
+        connector.setProcessEnvironment(environment);
+        connector.setProcessChannelMode(QProcess::MergedChannels);
+        connector.start(ConnectorPath, {handoff, config});
+        QVERIFY2(connector.waitForStarted(StartLimitMs), qPrintable(connector.errorString()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -256,36 +288,15 @@ private Q_SLOTS:
         QVERIFY(platform.listen() != 0);
         QSignalSpy saved(&platform, &QuorvanePlatform::configurationSaved);
 
-        // Qt hands a web address to xdg-open from PATH when no desktop is running: this one writes it down.
-        QVERIFY(QDir(dir.path()).mkpath(u"bin"_s));
-        QVERIFY(QDir(dir.path()).mkpath(u"runtime"_s));
-        QVERIFY(QFile::setPermissions(
-            dir.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        QVERIFY(writeFile(dir.filePath(u"bin/xdg-open"_s),
-            u"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n"_s.arg(urls).toUtf8(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(writeFile(config,
             u"[General]\nVersion=1\nModeInsert=1\nFnsCode=AF\n\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
             "MotDePasse=demo\n\n[Service]\nAdresse=%1\n"_s.arg(platform.endpointUrl().toString())
                 .toUtf8()));
 
         QProcess connector;
-        tieToThisProcess(connector);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"DISPLAY"_s, m_display);
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        environment.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"runtime"_s));
-        environment.insert(u"PATH"_s, dir.filePath(u"bin"_s) + u':' + environment.value(u"PATH"_s));
-        environment.remove(u"WAYLAND_DISPLAY"_s);
-        // In a sanitizer build the connector's own leaks count (its exit status turns non-zero), but not the one
-        // block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit.
-        QVERIFY(writeFile(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
-        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=1"_s);
-        environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + dir.filePath(u"lsan.supp"_s));
-        connector.setProcessEnvironment(environment);
-        connector.setProcessChannelMode(QProcess::MergedChannels);
-        connector.start(ConnectorPath, {handoff, config});
-        QVERIFY2(connector.waitForStarted(StartLimitMs), qPrintable(connector.errorString()));
+        startConnector(connector, dir, urls, handoff, config);
+        if (QTest::currentTestFailed())
+            return;
 
         // The session start ends by handing the configurator page to the shell.
         const bool pageOpened
@@ -417,13 +428,6 @@ private Q_SLOTS:
         });
         server.closeConnectionsAfter(std::chrono::milliseconds(StartLimitMs + SessionStartLimitMs + RetrievalLimitMs));
 
-        QVERIFY(QDir(dir.path()).mkpath(u"bin"_s));
-        QVERIFY(QDir(dir.path()).mkpath(u"runtime"_s));
-        QVERIFY(QFile::setPermissions(
-            dir.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        QVERIFY(writeFile(dir.filePath(u"bin/xdg-open"_s),
-            u"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n"_s.arg(urls).toUtf8(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         const QString config = dir.filePath(u"quorvane.ini"_s);
         QVERIFY(writeFile(config,
             u"[General]\nVersion=1\nFnsCode=AF\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\nMotDePasse=demo\n"
@@ -431,19 +435,9 @@ private Q_SLOTS:
                 .toUtf8()));
 
         QProcess connector;
-        tieToThisProcess(connector);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"DISPLAY"_s, m_display);
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        environment.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"runtime"_s));
-        environment.insert(u"PATH"_s, dir.filePath(u"bin"_s) + u':' + environment.value(u"PATH"_s));
-        environment.remove(u"WAYLAND_DISPLAY"_s);
-        QVERIFY(writeFile(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
-        environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + dir.filePath(u"lsan.supp"_s));
-        connector.setProcessEnvironment(environment);
-        connector.setProcessChannelMode(QProcess::MergedChannels);
-        connector.start(ConnectorPath, {handoff, config});
-        QVERIFY2(connector.waitForStarted(StartLimitMs), qPrintable(connector.errorString()));
+        startConnector(connector, dir, urls, handoff, config);
+        if (QTest::currentTestFailed())
+            return;
         if (!QTest::qWaitFor([&] { return QFileInfo(urls).size() > 0 || connector.state() == QProcess::NotRunning; },
                 SessionStartLimitMs))
             QFAIL(describe(u"the connector opened no configurator page within 30 s"_s, connector).constData());
@@ -484,7 +478,8 @@ private Q_SLOTS:
         if (connector.exitStatus() != QProcess::NormalExit || connector.exitCode() != 0)
             QFAIL(describe(u"the connector"_s, connector).constData());
         QCOMPARE(readFile(handoff), std::optional<QByteArray>(earlier));
-        QCOMPARE(server.requests().constLast().header("SOAPAction"), QByteArray("\"urn:xmethods-delayed-quotes#save\""));
+        QCOMPARE(
+            server.requests().constLast().header("SOAPAction"), QByteArray("\"urn:xmethods-delayed-quotes#save\""));
     }
 };
 

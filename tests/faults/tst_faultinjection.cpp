@@ -180,8 +180,8 @@ CannedReply faultyAnswer(Fault fault, const CapturedRequest &request)
     case Fault::HugeFaultString:
         reply = CannedReply::xml(SoapFixtures::envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
                                                         "<faultstring>Panne "
-                + QByteArray(5 * 1024 * 1024, 'x') + "</faultstring></SOAP-ENV:Fault>",
-                typeNs()),
+                                         + QByteArray(5 * 1024 * 1024, 'x') + "</faultstring></SOAP-ENV:Fault>",
+                                     typeNs()),
             500);
         break;
     case Fault::HugeReason:
@@ -295,8 +295,7 @@ public:
         if (::mount(QFile::encodeName(from).constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
             return u"bind mount: "_s + QString::fromLocal8Bit(strerror(errno));
         m_points.append(onto);
-        if (readOnly
-            && ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        if (readOnly && ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             return u"read-only remount: "_s + QString::fromLocal8Bit(strerror(errno));
         return {};
     }
@@ -307,7 +306,9 @@ private:
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -710,8 +711,8 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(error.startsWith(u"Impossible d'écrire le fichier « "_s + path + u" » : "_s), qPrintable(error));
-        const QString reason = kind == PathKind::DanglingLink ? StringListTexts::danglingLink()
-                                                              : StringListTexts::notARegularFile();
+        const QString reason
+            = kind == PathKind::DanglingLink ? StringListTexts::danglingLink() : StringListTexts::notARegularFile();
         QVERIFY2(error.endsWith(reason), qPrintable(error));
         QCOMPARE(QFileInfo(path).isFile(), false);
     }
