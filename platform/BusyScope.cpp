@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 
 namespace {
 BusyScope *currentScope = nullptr;
@@ -73,11 +74,14 @@ void BusyScope::end()
 void BusyScope::exec(QEventLoop &loop)
 {
     BusyScope *scope = currentScope;
-    if (scope && scope->m_left)
+    if (!scope) {
+        // No busy form sorts the user's input out: none is taken during the call.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
         return;
-    QMetaObject::Connection leave;
-    if (scope)
-        leave = connect(scope, &BusyScope::leaving, &loop, &QEventLoop::quit);
+    }
+    if (scope->m_left)
+        return;
+    const QMetaObject::Connection leave = connect(scope, &BusyScope::leaving, &loop, &QEventLoop::quit);
     loop.exec();
     disconnect(leave);
 }
@@ -111,6 +115,12 @@ bool BusyScope::eventFilter(QObject *watched, QEvent *event)
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd: {
+        // Alt+F4 belongs to the system, which closes the window with it unless the program takes the key.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (key->key() == Qt::Key_F4 && key->modifiers().testFlag(Qt::AltModifier))
+                return false;
+        }
         // A window hands its input on to the widget it concerns, which is sorted out then.
         const auto *widget = qobject_cast<const QWidget *>(watched);
         if (!widget)

@@ -29,7 +29,8 @@ public:
     void end();
     bool left() const { return m_left; }
 
-    // Runs the nested loop of a blocking call until it quits, or at once when the user leaves the busy form.
+    // Runs the nested loop of a blocking call until it quits, or at once when the user leaves the busy form. Without
+    // a busy form, user input waits until the call has ended.
     static void exec(QEventLoop &loop);
 
 Q_SIGNALS:
