@@ -622,6 +622,23 @@ private Q_SLOTS:
         expectUsableAndUntouched(before);
     }
 
+    void handOffTexts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not-a-regular-file")
+            << StringListTexts::notARegularFile()
+            << u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
+        QTest::newRow("dangling-link") << StringListTexts::danglingLink()
+                                       << u"c'est un lien symbolique vers un fichier qui n'existe pas."_s;
+    }
+
+    void handOffTexts()
+    {
+        QFETCH(QString, actual);
+        QTEST(actual, "expected");
+    }
+
     // The hand-off path names something other than a plain file in a folder that takes new files.
     void handOffPathKinds_data()
     {

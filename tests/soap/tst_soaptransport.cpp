@@ -60,6 +60,49 @@ private Q_SLOTS:
     void init() { m_server = std::make_unique<CapturingServer>(); }
     void cleanup() { m_server.reset(); }
 
+    // The messages that name what went wrong with the exchange or the request, as users read them.
+    void texts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        const QString url = u"http://h/ws"_s;
+        QTest::newRow("closed-without-answer")
+            << SoapErrors::closedWithoutAnswer(url)
+            << u"Le service web « http://h/ws » a fermé la connexion sans répondre ; l'appel n'a pas été renvoyé."_s;
+        QTest::newRow("over-time") << SoapErrors::overTime(url, 600)
+                                   << u"Le service web « http://h/ws » n'a pas terminé sa réponse en 10 minutes : "
+                                      u"l'échange est abandonné."_s;
+        QTest::newRow("stalled-minutes") << SoapErrors::stalled(url, 120)
+                                         << u"Le service web « http://h/ws » ne répond plus : aucune donnée reçue "
+                                            u"pendant 2 minutes."_s;
+        QTest::newRow("redirected")
+            << SoapErrors::redirected(url, 302, u"Found"_s, u"https://a/b"_s)
+            << u"Le service web « http://h/ws » a répondu par une redirection HTTP 302 (Found) vers « https://a/b », "
+               u"qui n'est pas suivie."_s;
+        QTest::newRow("broken-answer-closed")
+            << SoapErrors::brokenAnswer(url, SoapErrors::closedBeforeTheEnd())
+            << u"La réponse du service web « http://h/ws » est arrivée incomplète ou mal découpée : la connexion a été "
+               u"fermée avant la fin de la réponse."_s;
+        QTest::newRow("broken-answer-empty-chunks")
+            << SoapErrors::brokenAnswer(url, SoapErrors::emptyChunkedBody())
+            << u"La réponse du service web « http://h/ws » est arrivée incomplète ou mal découpée : le transfert par "
+               u"morceaux n'a livré aucun octet."_s;
+        QTest::newRow("unsendable-text")
+            << SoapErrors::unsendableText(u"authenticatePlinthor"_s, u"passU"_s)
+            << u"L'appel « authenticatePlinthor » n'est pas envoyé : le paramètre « passU » contient un caractère que "
+               u"XML ne peut pas transmettre (caractère de contrôle ou non-caractère)."_s;
+        // A reason phrase of 100 kB is cut.
+        QTest::newRow("long-reason") << SoapErrors::httpStatus(url, 502, QString(100 * 1024, u'r'))
+                                     << u"Le service web « http://h/ws » a répondu par une erreur HTTP 502 ("_s
+                + QString(1000, u'r') + u"…)."_s;
+    }
+
+    void texts()
+    {
+        QFETCH(QString, actual);
+        QTEST(actual, "expected");
+    }
+
     void refusedEndpoint()
     {
         const QString url = u"http://127.0.0.1:%1/ws"_s.arg(closedPort());
