@@ -3,17 +3,15 @@
 #include "HttpTransport.h"
 
 #include "BusyScope.h"
+#include "OneShotUpload.h"
 #include "SoapErrors.h"
 
 #include <QEventLoop>
-#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-
-#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,42 +25,6 @@ constexpr std::chrono::milliseconds DefaultTotalTimeout = std::chrono::minutes(1
 // next request goes out, and that request could not be sent again. The session start's calls follow each other
 // closely and share one connection; the retrieval, minutes later in the browser, starts on a new one.
 constexpr std::chrono::milliseconds DefaultFreshConnectionAfter = std::chrono::seconds(2);
-
-// The request body, handed to Qt once. Qt's HTTP layer sends a request again by itself when its connection closes
-// before an answer starts; a body that cannot be read a second time makes it fail instead (ContentReSendError),
-// since a second createDocument or save would be a second document on the platform.
-class OneShotUpload : public QIODevice
-{
-public:
-    explicit OneShotUpload(const QByteArray &body)
-        : m_body(body)
-    {
-        open(QIODevice::ReadOnly);
-    }
-
-    bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    bool seek(qint64) override { return false; }
-    qint64 size() const override { return m_body.size(); }
-    qint64 bytesAvailable() const override { return m_body.size() - m_read + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return m_read >= m_body.size() && QIODevice::bytesAvailable() == 0; }
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        const qint64 count = std::min(maxSize, m_body.size() - m_read);
-        if (count <= 0)
-            return -1;
-        std::memcpy(data, m_body.constData() + m_read, size_t(count));
-        m_read += count;
-        return count;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const QByteArray m_body;
-    qint64 m_read = 0;
-};
 
 // The errors that Qt derives from a complete HTTP answer's status: that answer is for the SOAP layer to judge.
 bool isStatusError(QNetworkReply::NetworkError error)

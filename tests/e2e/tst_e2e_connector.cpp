@@ -176,7 +176,7 @@ private:
     }
 
     // Starts the connector on the Xvfb display with a recording xdg-open (each address it is handed goes to `urls`)
-    // and the sanitizer's leak check on; the folder `dir` holds the helpers.
+    // and the sanitizer's leak check on; `dir` receives the recording script and the leak suppressions.
     void startConnector(QProcess &connector, const QTemporaryDir &dir, const QString &urls, const QString &handoff,
         const QString &config)
     {
