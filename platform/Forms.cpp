@@ -247,6 +247,9 @@ void TApplication::Run()
 
 void TApplication::ShowException(const Exception &error)
 {
+    // The user ended what was running: there is nothing to tell.
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
     Platform::showErrorMessage(error.Message());
 }
 
