@@ -134,10 +134,14 @@ bool askWindowToClose(const QString &display, quint32 window)
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-    xcb_flush(connection);
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    // Waiting for the server's verdict also makes sure it has handled the request before the connection goes.
+    xcb_generic_error_t *error = xcb_request_check(connection, sent);
+    const bool delivered = error == nullptr;
+    std::free(error);
     xcb_disconnect(connection);
-    return true;
+    return delivered;
 #else
     Q_UNUSED(display);
     Q_UNUSED(window);
