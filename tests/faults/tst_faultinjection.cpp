@@ -51,6 +51,7 @@ enum class Target {
 
 // What the hand-off path names when the quote is written.
 enum class PathKind {
+    FileInWritableFolder,
     WritableFileInReadOnlyFolder,
     Pipe,
     Device,
@@ -577,8 +578,11 @@ private Q_SLOTS:
                 if (!mounted(m_fileSystem->remountReadOnly()))
                     return;
             } else {
-                if (prepared)
+                // The file read-only too, as on a read-only mount (a writable one is rewritten in place).
+                if (prepared) {
                     QVERIFY(writeFile(m_handOff, Previous));
+                    QVERIFY(QFile::setPermissions(m_handOff, QFile::ReadOwner));
+                }
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
             }
             break;
@@ -644,6 +648,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<PathKind>("kind");
         QTest::addColumn<bool>("written"); // else refused with a message
+        // Replaced atomically: a new file takes the old one's place, and nothing else stays behind.
+        QTest::newRow("file-in-writable-folder") << PathKind::FileInWritableFolder << true;
         QTest::newRow("writable-file-in-read-only-folder") << PathKind::WritableFileInReadOnlyFolder << true;
         QTest::newRow("pipe") << PathKind::Pipe << false;
         QTest::newRow("device") << PathKind::Device << false;
@@ -663,6 +669,9 @@ private Q_SLOTS:
         QString fileWritten = path; // the file that takes the text, when it is written
         BindMounts mounts;
         switch (kind) {
+        case PathKind::FileInWritableFolder:
+            QVERIFY(writeFile(path, Previous));
+            break;
         case PathKind::WritableFileInReadOnlyFolder: {
             // The file is writable; the folder takes no new file (root ignores mode bits: a read-only bind mount of
             // the folder, then the file itself bound writable over its own place).
@@ -723,8 +732,9 @@ private Q_SLOTS:
         if (written) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
             QCOMPARE(readFile(fileWritten), QByteArray("<devis>cr\xc3\xa8me</devis>\r\n"));
-            // The same file, not a new one put in its place.
-            QCOMPARE(inodeOf(fileWritten), inode);
+            // Written in place: the same file, not a new one put in its place.
+            if (kind != PathKind::FileInWritableFolder)
+                QCOMPARE(inodeOf(fileWritten), inode);
             return;
         }
         QVERIFY2(error.startsWith(u"Impossible d'écrire le fichier « "_s + path + u" » : "_s), qPrintable(error));
