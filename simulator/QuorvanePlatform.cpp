@@ -30,7 +30,7 @@ public:
     PlatformHttpServer server {[this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         route(request, std::move(responder));
     }};
-    // Declared after the server, so that it goes first.
+    // Declared after the server, so that the held replies go before it and its sockets.
     HeldReplies held;
     quint16 port = 0;
     std::chrono::milliseconds answerDelay = DefaultAnswerDelay;
