@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "Forms.h"
 
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "SubstituteFonts.h"
 
@@ -189,7 +190,12 @@ void TForm::runActivationHandler()
 // --- TApplication
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : TApplication(Platform::recordCommandLine(argc, argv))
+{
+}
+
+TApplication::TApplication(Platform::ApplicationArguments arguments)
+    : QApplication(arguments.argc, arguments.argv)
 {
     Application = this;
 
