@@ -14,6 +14,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 source "$(dirname "$0")/common.sh"
 source "$ZEMBREL_ROOT/tools/windows-thirdparty.sh"
+source "$ZEMBREL_ROOT/tools/windows-package.sh"
 
 zembrel_windows_install_missing() {
     local missing=() package
