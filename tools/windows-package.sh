@@ -56,3 +56,41 @@ zembrel_windows_zip() {
     (cd "$stage" && TZ=UTC zip -q -r -X "$ZEMBREL_WINDOWS_ZIP" "$folder")
     echo "Windows zip: ${ZEMBREL_WINDOWS_ZIP#"$ZEMBREL_ROOT"/} ($(du -k "$ZEMBREL_WINDOWS_ZIP" | cut -f1) kB, $(du -sk "$stage/$folder" | cut -f1) kB unpacked)"
 }
+
+# The Windows suites under Wine (CTest label "windows") on a display of their own, then the end-to-end run from
+# the zip against the Linux build's local platform. Every Wine step has a time limit; the wine server and
+# Xvfb are stopped whatever happens.
+zembrel_windows_test() {
+    if [ ! -x "$ZEMBREL_ROOT/build/bin/quorvane-plateforme" ] || [ ! -x "$ZEMBREL_ROOT/build/bin/ConfigurateurZembrel" ]; then
+        [ -f "$ZEMBREL_ROOT/build/CMakeCache.txt" ] || cmake --preset dev -S "$ZEMBREL_ROOT"
+        cmake --build "$ZEMBREL_ROOT/build" --target quorvane-plateforme ConfigurateurZembrel --parallel "$ZEMBREL_WINDOWS_JOBS"
+    fi
+    local display_file status=0
+    display_file=$(mktemp)
+    (
+        # A fresh prefix for every run.
+        export ZEMBREL_WINE_HOME=$ZEMBREL_WINDOWS_BUILD/wine
+        rm -rf "$ZEMBREL_WINE_HOME"
+        source "$ZEMBREL_ROOT/tools/wine-common.sh"
+        exec 3>"$display_file"
+        Xvfb -displayfd 3 -screen 0 800x500x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        exec 3>&-
+        trap 'zembrel_wine_stop; kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true' EXIT
+        for _ in $(seq 100); do
+            [ -s "$display_file" ] && break
+            sleep 0.1
+        done
+        export DISPLAY=":$(head -n1 "$display_file")"
+        echo "Windows suites under Wine (display $DISPLAY)"
+        zembrel_wine_prefix >/dev/null 2>&1
+        # One wine server for the whole run: its services start once, before the suites and outside their output.
+        wineserver -p
+        zembrel_wine_bounded 60 wine cmd /c exit >/dev/null 2>&1 || true
+        ctest --test-dir "$ZEMBREL_WINDOWS_BUILD" -L windows --output-on-failure --parallel 4 --timeout 300
+    ) || status=$?
+    rm -f "$display_file"
+    [ "$status" = 0 ] || return "$status"
+    "$ZEMBREL_ROOT/tools/windows-e2e.sh" "$ZEMBREL_WINDOWS_ZIP" "$ZEMBREL_ROOT/build/bin/quorvane-plateforme" \
+        "$ZEMBREL_ROOT/build/bin/ConfigurateurZembrel" "$ZEMBREL_WINDOWS_BUILD/e2e/dialog.png"
+}

@@ -197,3 +197,8 @@ zembrel_windows_expat() {
     rm -rf "$work"
     echo "Windows expat: $prefix"
 }
+
+# Whether a Windows Qt was built here before (the version and options may still have changed).
+zembrel_windows_qt_cached() {
+    compgen -G "$ZEMBREL_WINDOWS_CACHE/qt-*/complete" >/dev/null
+}
