@@ -107,9 +107,18 @@ wait_for_url() {
     return 1
 }
 
-# click WINDOW X Y: a click at a point of the dialog's client area.
+# click WINDOW X Y: a click at a point of the dialog's client area, until the connector ends. The address may
+# reach the shell a moment before the dialog takes clicks again; a click that lands while the dialog is busy
+# changes nothing, so it is repeated (three times at most, ten seconds apart).
 click() {
-    xdotool mousemove --window "$1" "$2" "$3" click 1
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$1" "$2" "$3" click 1
+        for _ in $(seq 100); do
+            kill -0 "$connector_pid" 2>/dev/null || return 0
+            sleep 0.1
+        done
+    done
 }
 
 # run_connector LABEL COMMAND...: starts the connector in the background; its pid in $connector_pid.
@@ -138,6 +147,19 @@ box=$(wait_for_window ConfigurateurZembrel) || true
 xdotool windowfocus "$box" 2>/dev/null || true
 xdotool key Return
 expect_status_zero "after the box"
+
+# --- zembrel-diag on a console of code page 850, as in a French cmd.exe ---------------------------------------------
+say "zembrel-diag on a console of code page 850"
+diag=$(winepath -w "$work/app/ConfigurateurZembrel/zembrel-diag.exe" 2>/dev/null)
+absent=$(winepath -w "$work/absent.ini" 2>/dev/null)
+# script gives Wine a terminal, so the program's standard output is a console; the escapes of Wine's console go.
+# (The temporary folder's path has no blank, so cmd needs no quotes.)
+zembrel_wine_bounded "$StepLimit" script -qec "wine cmd /c 'chcp 850 >nul & $diag $absent'" /dev/null \
+    2>/dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r' >"$work/diag-console.log" || true
+grep -qx 'Diagnostic du connecteur Quorvane 1.0.0.0' "$work/diag-console.log" || fail "zembrel-diag printed no versioned header"
+grep -q 'ÉCHEC' "$work/diag-console.log" || fail "zembrel-diag's « ÉCHEC » came out garbled on the console"
+[ "$(zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" --version 2>/dev/null | tr -d '\r')" \
+    = "zembrel-diag 1.0.0.0" ] || fail "zembrel-diag --version"
 
 # --- The session start and « Récupérer le devis » ----------------------------------------------------------------
 start_platform platform-windows
