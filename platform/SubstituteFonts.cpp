@@ -48,8 +48,8 @@ QStringList registerSubstituteFonts()
         auto substitute = [&substitutes](const QString &name) {
             return substitutes.value(name).toString().section(u',', 0, 0).trimmed();
         };
-        const QStringList candidates {substitute(oldFace), u"Microsoft Sans Serif"_s,
-            substitute(u"MS Shell Dlg"_s), u"Tahoma"_s};
+        const QStringList candidates {
+            substitute(oldFace), u"Microsoft Sans Serif"_s, substitute(u"MS Shell Dlg"_s), u"Tahoma"_s};
         for (const QString &candidate : candidates) {
             if (!candidate.isEmpty() && families.contains(candidate, Qt::CaseInsensitive)) {
                 QFont::insertSubstitution(oldFace, candidate);

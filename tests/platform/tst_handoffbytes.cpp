@@ -70,11 +70,11 @@ void TestHandOffBytes::charactersOfTheCodePage_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QByteArray>("windows1252");
-    QTest::newRow("declaration kept as it stands")
-        << QStringList {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s}
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"_ba;
+    QTest::newRow("declaration kept as it stands") << QStringList {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>"_s}
+                                                   << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"_ba;
     QTest::newRow("accents") << QStringList {u"Délai indicatif : à réception"_s}
-                             << "D\xe9lai indicatif : \xe0 r\xe9" "ception\r\n"_ba;
+                             << "D\xe9lai indicatif : \xe0 r\xe9"
+                                "ception\r\n"_ba;
     QTest::newRow("euro, oe, guillemets") << QStringList {u"« Cœur » 12 €"_s} << "\xab C\x9cur \xbb 12 \x80\r\n"_ba;
     QTest::newRow("every line ends with CR LF")
         << QStringList {u"<devis>"_s, u""_s, u"</devis>"_s} << "<devis>\r\n\r\n</devis>\r\n"_ba;
