@@ -11,6 +11,11 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "wine-run.sh: no display; the Windows suites run under Xvfb (tools/windows.sh test)" >&2
     exit 1
 fi
-zembrel_wine_prefix
+# Suites started side by side make the prefix once.
+mkdir -p "$ZEMBREL_WINE_HOME"
+exec 9>"$ZEMBREL_WINE_HOME/prefix.lock"
+flock 9
+zembrel_wine_prefix >&2
+exec 9>&-
 zembrel_wine_dll_path
 exec timeout --kill-after=10 "$ZEMBREL_WINE_TIMEOUT" wine "$@"
