@@ -68,10 +68,11 @@ zembrel_windows_test() {
     local display_file status=0
     display_file=$(mktemp)
     (
-        # A fresh prefix for every run.
+        # A fresh prefix for every run; a wine server left on the old one goes first.
         export ZEMBREL_WINE_HOME=$ZEMBREL_WINDOWS_BUILD/wine
-        rm -rf "$ZEMBREL_WINE_HOME"
         source "$ZEMBREL_ROOT/tools/wine-common.sh"
+        [ -d "$WINEPREFIX" ] && zembrel_wine_stop
+        rm -rf "$ZEMBREL_WINE_HOME"
         exec 3>"$display_file"
         Xvfb -displayfd 3 -screen 0 800x500x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
         xvfb_pid=$!
