@@ -1,7 +1,11 @@
 // ConfigurateurZembrel tests: the diagnostics tool, run as a process against the local platform.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
+#include "EnvelopeInspector.h"
+#include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
+#include "SoapFixtures.h"
+#include "TestFiles.h"
 #include "quorvane_plinthor.h"
 
 #include <QDir>
@@ -47,28 +51,14 @@ QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QStr
 // An answer as the platform's SOAP server writes it, for the operations that a canned server plays.
 QByteArray soapAnswer(const QByteArray &operation, const QByteArray &type, const QByteArray &value)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-           " xmlns:ns1=\"urn:xmethods-delayed-quotes\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-           " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
-           "<ns1:"
-        + operation + "Response><return xsi:type=\"xsd:" + type + "\">" + value + "</return></ns1:" + operation
-        + "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
-}
-
-// The operation of a request: the first element in the body, whatever the prefixes.
-QByteArray operationOf(const QByteArray &body)
-{
-    static const QRegularExpression call(u"<(?:[\\w.-]+:)?Body\\b[^>]*>\\s*<(?:[\\w.-]+:)?(\\w+)"_s);
-    const QRegularExpressionMatch match = call.match(QString::fromUtf8(body));
-    return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
+    return SoapFixtures::answer(operation, "<return xsi:type=\"xsd:" + type + "\">" + value + "</return>",
+        QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8());
 }
 
 // Plays a login, an open that succeeds and the given configurator address.
 CannedReply reopenWithUrl(const CapturedRequest &request, const QByteArray &url)
 {
-    const QByteArray operation = operationOf(request.body);
+    const QByteArray operation = SoapFixtures::operationOf(request);
     if (operation == "authenticatePlinthor")
         return CannedReply::xml(soapAnswer(operation, "string", "0123456789abcdef0123456789abcdef"));
     if (operation == "open")
@@ -162,7 +152,7 @@ private Q_SLOTS:
         // 127.0.0.1, named as the system's, receives that call, so nothing leaves the machine.
         CapturingServer proxy;
         proxy.setHandler([](const CapturedRequest &request) {
-            return CannedReply::xml(soapAnswer(operationOf(request.body), "string", "jeton-par-defaut-0001"));
+            return CannedReply::xml(soapAnswer(SoapFixtures::operationOf(request), "string", "jeton-par-defaut-0001"));
         });
         QProcessEnvironment environment = toolEnvironment();
         environment.insert(u"http_proxy"_s, proxy.url().toString());
@@ -177,7 +167,9 @@ private Q_SLOTS:
             qPrintable(m_out));
         QCOMPARE(proxy.requests().size(), 1);
         QCOMPARE(QString::fromUtf8(proxy.requests().constFirst().path), NS_quorvane_plinthor::DefaultEndpointUrl);
-        QCOMPARE(operationOf(proxy.requests().constFirst().body), "authenticatePlinthor"_ba);
+        const InspectedEnvelope sent = EnvelopeInspector::inspect(proxy.requests().constFirst().body);
+        QVERIFY(!sent.bodyChildren.isEmpty());
+        QCOMPARE(sent.operation().name, u"authenticatePlinthor"_s);
         QVERIFY(m_platform->calls().isEmpty());
         QVERIFY(!m_out.contains(u"jeton-par-defaut-0001"_s));
     }
@@ -522,12 +514,7 @@ private Q_SLOTS:
     }
 
 private:
-    void writeConfig(const QByteArray &text)
-    {
-        QFile file(m_configPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(text), text.size());
-    }
+    void writeConfig(const QByteArray &text) { QVERIFY(TestFiles::write(m_configPath, text)); }
 
     // Runs the tool to its end, serving the in-process platform meanwhile.
     void run(const QStringList &arguments, const QProcessEnvironment &environment = toolEnvironment())
