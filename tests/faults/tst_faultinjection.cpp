@@ -423,7 +423,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         if (prepared)
             QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
-        const QByteArray before = prepared ? Previous : QByteArray("<absent>");
+        const QByteArray before = prepared ? Previous : TestFiles::Absent;
         const bool atStart = operation != "save" && operation != "getDataConfigurator";
         if (fault == Fault::Stall) {
             m_idleLimit = ShortIdleLimit;
@@ -580,7 +580,7 @@ private Q_SLOTS:
             break;
         }
         const QStringList entriesBefore = entriesOf(folder);
-        const QByteArray before = prepared ? Previous : QByteArray("<absent>");
+        const QByteArray before = prepared ? Previous : TestFiles::Absent;
 
         start();
         QTRY_COMPARE(m_fixture->shell.urls.size(), 1);

@@ -16,7 +16,7 @@ bool write(const QString &path, const QByteArray &bytes)
 QByteArray read(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : Absent;
 }
 
 } // namespace TestFiles

@@ -7,9 +7,12 @@
 
 namespace TestFiles {
 
+/** What read() gives for a file that is not there. */
+inline const QByteArray Absent = QByteArrayLiteral("<absent>");
+
 /** Writes `bytes` as the whole file; false when any of it did not reach the file. */
 bool write(const QString &path, const QByteArray &bytes);
-/** The whole file, or "<absent>" when it cannot be read, so that a comparison names the case. */
+/** The whole file, or Absent when it cannot be read, so that a comparison names the case. */
 QByteArray read(const QString &path);
 
 } // namespace TestFiles
