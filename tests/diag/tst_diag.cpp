@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: the diagnostics tool, run as a process against the local platform.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
+#include "ConfigBuilder.h"
 #include "EnvelopeInspector.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
@@ -29,23 +30,26 @@ const QString Identifiant = u"jeanne"_s;
 // With a ';': the file's reader keeps it as part of the value.
 const QString Password = u"Mot2Passe;Diag"_s;
 const QString WrongPassword = u"Faux2Passe"_s;
-const QByteArray CreateMode = "Version=1\r\nModeInsert=1\r\nFnsCode=AF\r\n";
-const QByteArray ReopenMode = "Version=1\r\nModeInsert=0\r\nFnsCode=AF\r\n";
 const QString Success = u"Résultat : toutes les étapes ont réussi."_s;
 const QString CreateModeSuccess
     = u"Résultat : connexion réussie ; en mode création le diagnostic s'arrête là, sans créer de document."_s;
 
-// A file for the test account; `general` is the General section, `update` the Update section if any.
-QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QString &password = Password,
-    const QByteArray &update = QByteArray())
+// A file for the test account in creation mode, aimed at `endpoint` unless it is empty.
+ConfigBuilder configFor(const QUrl &endpoint, const QString &password = Password)
 {
-    QByteArray text = "[General]\r\n" + general + "[Utilisateur]\r\nCompte=" + Compte.toUtf8()
-        + "\r\nIdentifiant=" + Identifiant.toUtf8() + "\r\nMotDePasse=" + password.toUtf8() + "\r\n";
-    if (!update.isEmpty())
-        text += "[Update]\r\n" + update;
+    ConfigBuilder config;
+    config.modeInsert("1").account(Compte.toUtf8(), Identifiant.toUtf8(), password.toUtf8());
     if (!endpoint.isEmpty())
-        text += "[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
-    return text;
+        config.endpoint(endpoint);
+    return config;
+}
+
+// The same in reopening mode, for the quote `devisRef`.
+ConfigBuilder reopenFor(const QUrl &endpoint, const QByteArray &devisRef, const QString &password = Password)
+{
+    ConfigBuilder config = configFor(endpoint, password);
+    config.modeInsert("0").set("Update", "DevisRef", devisRef);
+    return config;
 }
 
 // An answer as the platform's SOAP server writes it, for the operations that a canned server plays.
@@ -123,7 +127,7 @@ private Q_SLOTS:
         } else {
             environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         }
-        writeConfig(configFor(m_platform->endpointUrl(), CreateMode));
+        writeConfig(configFor(m_platform->endpointUrl()).bytes());
         run({m_configPath}, environment);
         if (QTest::currentTestFailed())
             return;
@@ -156,7 +160,7 @@ private Q_SLOTS:
         });
         QProcessEnvironment environment = toolEnvironment();
         environment.insert(u"http_proxy"_s, proxy.url().toString());
-        writeConfig(configFor(QUrl(), CreateMode));
+        writeConfig(configFor(QUrl()).bytes());
         run({m_configPath}, environment);
         if (QTest::currentTestFailed())
             return;
@@ -180,8 +184,7 @@ private Q_SLOTS:
         QVERIFY(!reference.isEmpty());
         m_platform->clearCalls();
 
-        writeConfig(configFor(
-            m_platform->endpointUrl(), ReopenMode, Password, "DevisId=7\r\nDevisRef=" + reference.toUtf8() + "\r\n"));
+        writeConfig(reopenFor(m_platform->endpointUrl(), reference.toUtf8()).set("Update", "DevisId", "7").bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -217,7 +220,7 @@ private Q_SLOTS:
 
     void reopenUnknownReference()
     {
-        writeConfig(configFor(m_platform->endpointUrl(), ReopenMode, Password, "DevisRef=DEV-999999\r\n"));
+        writeConfig(reopenFor(m_platform->endpointUrl(), "DEV-999999").bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -246,7 +249,7 @@ private Q_SLOTS:
         const QUrl live(u"http://live.invalid/"_s);
         QTest::newRow("missing-file") << QByteArray() << u"Échec : "_s + notConfigured << notConfigured
                                       << u"Configuration « %1 »"_s;
-        QTest::newRow("empty-password") << configFor(live, CreateMode, QString())
+        QTest::newRow("empty-password") << configFor(live, QString()).bytes()
                                         << u"Échec : la configuration est incomplète : la clé "
                                            u"Utilisateur/MotDePasse est vide ou absente."_s
                                         << QString() << u"Configuration « %1 »"_s;
@@ -257,19 +260,21 @@ private Q_SLOTS:
                                        u"vide ou absente."_s
                                     << QString() << u"Configuration « %1 »"_s;
         QTest::newRow("supplier-in-lower-case")
-            << configFor(live, "Version=1\r\nFnsCode=af\r\n")
+            << configFor(live).remove("General", "ModeInsert").set("General", "FnsCode", "af").bytes()
             << u"Échec : la configuration est incomplète : la clé General/FnsCode doit valoir « AF »."_s << QString()
             << u"Configuration « %1 »"_s;
-        QTest::newRow("version-0") << configFor(live, "Version=0\r\nFnsCode=AF\r\n") << updateModule.arg(u"0"_s)
-                                   << QString() << u"Version de la configuration « 0 »"_s;
-        QTest::newRow("version-absent") << configFor(live, "FnsCode=AF\r\n") << updateModule.arg(u"0"_s) << QString()
-                                        << u"Version de la configuration « 0 »"_s;
-        QTest::newRow("version-1.0") << configFor(live, "Version=1.0\r\nFnsCode=AF\r\n") << updateModule.arg(u"1.0"_s)
-                                     << QString() << u"Version de la configuration « 1.0 »"_s;
-        QTest::newRow("ftp-address") << configFor(QUrl(u"ftp://127.0.0.1/ws"_s), CreateMode)
+        QTest::newRow("version-0") << configFor(live).remove("General", "ModeInsert").version("0").bytes()
+                                   << updateModule.arg(u"0"_s) << QString() << u"Version de la configuration « 0 »"_s;
+        QTest::newRow("version-absent")
+            << configFor(live).remove("General", "ModeInsert").remove("General", "Version").bytes()
+            << updateModule.arg(u"0"_s) << QString() << u"Version de la configuration « 0 »"_s;
+        QTest::newRow("version-1.0") << configFor(live).remove("General", "ModeInsert").version("1.0").bytes()
+                                     << updateModule.arg(u"1.0"_s) << QString()
+                                     << u"Version de la configuration « 1.0 »"_s;
+        QTest::newRow("ftp-address") << configFor(QUrl(u"ftp://127.0.0.1/ws"_s)).bytes()
                                      << u"Échec : "_s + invalidAddress << invalidAddress << u"Configuration « %1 »"_s;
         QTest::newRow("address-without-scheme")
-            << configFor(QUrl(u"127.0.0.1/ws.php"_s), CreateMode) << u"Échec : "_s + invalidAddress << invalidAddress
+            << configFor(QUrl(u"127.0.0.1/ws.php"_s)).bytes() << u"Échec : "_s + invalidAddress << invalidAddress
             << u"Configuration « %1 »"_s;
     }
 
@@ -341,7 +346,7 @@ private Q_SLOTS:
             QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
             endpoint.setPort(closed.serverPort());
         }
-        writeConfig(configFor(endpoint, ReopenMode, password, "DevisRef=DEV-000001\r\n"));
+        writeConfig(reopenFor(endpoint, "DEV-000001", password).bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -376,7 +381,7 @@ private Q_SLOTS:
 
         CapturingServer server;
         server.setHandler([url](const CapturedRequest &request) { return reopenWithUrl(request, url); });
-        writeConfig(configFor(server.url(u"/ws.php"_s), ReopenMode, Password, "DevisRef=DEV-000001\r\n"));
+        writeConfig(reopenFor(server.url(u"/ws.php"_s), "DEV-000001").bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -438,7 +443,7 @@ private Q_SLOTS:
             endpoint.setUserName(u"integrateur"_s);
             endpoint.setPassword(secret);
         }
-        writeConfig(configFor(endpoint, CreateMode, inAddress ? Password : secret));
+        writeConfig(configFor(endpoint, inAddress ? Password : secret).bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -467,7 +472,7 @@ private Q_SLOTS:
                     + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
                 500);
         });
-        writeConfig(configFor(server.url(u"/ws.php"_s), CreateMode));
+        writeConfig(configFor(server.url(u"/ws.php"_s)).bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
