@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "HttpTransport.h"
 
+#include "AnswerSink.h"
 #include "SoapErrors.h"
 
 #include <QEventLoop>
@@ -13,8 +14,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-// Far above a real quote, and a bound on what one answer may cost in memory: the body, then its text twice over.
-// Without it a service that sends without end would exhaust the memory while the idle limit never ends it.
+// Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
+// would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
 } // namespace
 
@@ -40,29 +41,47 @@ QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::millisecond
 }
 
 HttpAnswer HttpTransport::post(const QUrl &url, const QString &soapAction, const QByteArray &body,
-                               std::chrono::milliseconds idleTimeout)
+                               std::chrono::milliseconds idleTimeout, AnswerSink &sink)
 {
     QNetworkRequest req = request(url, idleTimeout);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
     req.setRawHeader(QByteArrayLiteral("SOAPAction"), soapAction.toUtf8());
-    return exchange(m_manager->post(req, body), url, idleTimeout);
+    return exchange(m_manager->post(req, body), url, idleTimeout, &sink);
 }
 
 QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTimeout)
 {
-    HttpAnswer answer = exchange(m_manager->get(request(url, idleTimeout)), url, idleTimeout);
+    HttpAnswer answer = exchange(m_manager->get(request(url, idleTimeout)), url, idleTimeout, nullptr);
     if (answer.status != 200)
         throw HttpTransportError(SoapErrors::httpStatus(url.toString(), answer.status, answer.reason));
     return answer.body;
 }
 
-HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout)
+HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout,
+                                   AnswerSink *sink)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
     bool tooLarge = false;
+    bool refused = false;
+    qint64 passedOn = 0;
+    // The body goes on as it arrives, so that neither Qt nor this layer holds it whole.
+    auto passOn = [&] {
+        if (!sink || refused || tooLarge)
+            return;
+        const QByteArray bytes = reply->readAll();
+        passedOn += bytes.size();
+        if (passedOn > MaxAnswerBytes) {
+            tooLarge = true;
+            reply->abort();
+        } else if (!bytes.isEmpty() && !sink->write(bytes)) {
+            refused = true;
+            reply->abort();
+        }
+    };
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, passOn);
         // The announced length tells at once; without one the bytes received do.
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
             if (!tooLarge && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
@@ -72,6 +91,7 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
         });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    passOn();
 
     const QString where = url.toString();
     if (tooLarge)
@@ -82,13 +102,15 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
     // exchange broke off before the whole answer was in.
     const bool brokenOff = error == QNetworkReply::RemoteHostClosedError
         || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
-    if (status.isValid() && !brokenOff) {
+    if (status.isValid() && (refused || !brokenOff)) {
         HttpAnswer answer;
         answer.url = url;
         answer.status = status.toInt();
         answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        answer.body = reply->readAll();
+        if (!sink)
+            answer.body = reply->readAll();
+        answer.bodyRefused = refused;
         return answer;
     }
 

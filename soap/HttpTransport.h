@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+class AnswerSink;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -20,7 +21,8 @@ struct HttpAnswer
     int status = 0;
     QString reason;
     QByteArray contentType;
-    QByteArray body;
+    QByteArray body; // empty when the body went to an AnswerSink
+    bool bodyRefused = false; // the sink wanted no more of the body, which was then not received to its end
 };
 
 /**
@@ -33,13 +35,15 @@ public:
     HttpTransport();
     ~HttpTransport();
 
+    /** The answer's body goes to `sink` as it arrives; none of it is kept here. */
     HttpAnswer post(const QUrl &url, const QString &soapAction, const QByteArray &body,
-                    std::chrono::milliseconds idleTimeout);
+                    std::chrono::milliseconds idleTimeout, AnswerSink &sink);
     /** A GET whose answer must have status 200. */
     QByteArray get(const QUrl &url, std::chrono::milliseconds idleTimeout);
 
 private:
-    HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout);
+    HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout,
+                        AnswerSink *sink);
     QNetworkRequest request(const QUrl &url, std::chrono::milliseconds idleTimeout) const;
 
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -220,9 +220,11 @@ private Q_SLOTS:
                                              << u"FailureType:Bas|-2147483648|Session inconnue|jeton périmé|12"_s;
         QTest::newRow("failure-highest-code") << fault("Server", "Haut", failureDetail("2147483647")) << 500
                                               << u"FailureType:Haut|2147483647|Session inconnue|jeton périmé|Server"_s;
-        QTest::newRow("failure-code-out-of-range")
-            << fault("Server", "Trop", failureDetail("2147483648")) << 500
-            << u"SoapError:"_s + SoapErrors::invalidInteger(u"2147483648"_s);
+        // A detail that cannot be read does not hide the fault: its own text is what the user needs.
+        QTest::newRow("failure-code-out-of-range") << fault("Server", "Trop", failureDetail("2147483648")) << 500
+                                                   << u"ERemotableException:Trop|Server"_s;
+        QTest::newRow("failure-code-not-a-number") << fault("Server", "Pas un nombre", failureDetail("douze")) << 500
+                                                   << u"ERemotableException:Pas un nombre|Server"_s;
         QTest::newRow("failure-multiref")
             << env("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Réf</faultstring>"
                    "<detail><FailureType href=\"#f1\"/></detail></SOAP-ENV:Fault>"
