@@ -4,6 +4,7 @@
 #include "QuorvaneContract.h"
 #include "SoapErrors.h"
 #include "SoapFixtures.h"
+#include "SoapTree.h"
 #include "quorvane_plinthor.h"
 
 #include <QTest>
@@ -164,6 +165,71 @@ private Q_SLOTS:
                                       << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("deep-nesting") << saveAnswer(QByteArray("<a>").repeated(5000)) << 200
                                       << u"SoapError:"_s + SoapErrors::tooDeep();
+
+        // The answer entry is the one SOAP-ENC:root names; entries marked otherwise and referenced values never are.
+        QTest::newRow("root-1-names-the-answer")
+            << env("<decoy><return>LEURRE</return></decoy>"
+                   "<ns1:saveResponse SOAP-ENC:root=\"1\"><return>DEV-1</return></ns1:saveResponse>")
+            << 200 << u"value:DEV-1"_s;
+        QTest::newRow("root-true-names-the-answer")
+            << env("<decoy><return>LEURRE</return></decoy>"
+                   "<ns1:saveResponse SOAP-ENC:root=\" true \"><return>DEV-2</return></ns1:saveResponse>")
+            << 200 << u"value:DEV-2"_s;
+        QTest::newRow("root-false-entry-skipped")
+            << env("<decoy SOAP-ENC:root=\"false\"><return>LEURRE</return></decoy>"
+                   "<ns1:saveResponse><return>DEV-3</return></ns1:saveResponse>")
+            << 200 << u"value:DEV-3"_s;
+        QTest::newRow("referenced-multiref-before-answer")
+            << env("<multiRef id=\"ref1\">DEV-4</multiRef>"
+                   "<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>")
+            << 200 << u"value:DEV-4"_s;
+        QTest::newRow("unreferenced-entry-with-id-is-the-answer")
+            << env("<ns1:saveResponse id=\"a\"><return>DEV-5</return></ns1:saveResponse>") << 200
+            << u"value:DEV-5"_s;
+
+        // Long texts and sections are values, however long; markup is bounded.
+        const QByteArray longText = QByteArray("cr\xc3\xa8me \xf0\x9f\x9a\xaa &amp; ").repeated(300'000);
+        const QString longValue = u"crème 🚪 & "_s.repeated(300'000);
+        QTest::newRow("long-text") << saveAnswer("<return>" + longText + "</return>") << 200 << u"value:"_s + longValue;
+        QTest::newRow("long-cdata") << saveAnswer("<return><![CDATA[" + QByteArray(5'000'000, 'x') + "]]></return>")
+                                    << 200 << u"value:"_s + QString(5'000'000, u'x');
+        QTest::newRow("long-tag")
+            << saveAnswer("<return a=\"" + QByteArray(5 * 1024 * 1024, 'x') + "\">DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+        QTest::newRow("long-comment")
+            << saveAnswer("<return><!--" + QByteArray(5 * 1024 * 1024, 'x') + "-->DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+
+        // Envelope, Body, answer and result are four of the elements.
+        const QByteArray empties = QByteArray("<a/>").repeated(SoapLimits::MaxElements - 4);
+        QTest::newRow("elements-up-to-the-limit") << saveAnswer("<return>DEV" + empties + "</return>") << 200
+                                                  << u"value:DEV"_s;
+        QTest::newRow("elements-over-the-limit") << saveAnswer("<return>DEV" + empties + "<a/></return>") << 200
+                                                 << u"SoapError:"_s + SoapErrors::tooManyElements(SoapLimits::MaxElements);
+        QByteArray attributes;
+        for (int i = 0; i < SoapLimits::MaxAttributes; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("attributes-up-to-the-limit") << saveAnswer("<return" + attributes + ">DEV</return>") << 200
+                                                    << u"value:DEV"_s;
+        QTest::newRow("attributes-over-the-limit")
+            << saveAnswer("<return" + attributes + " z=\"\">DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyAttributes(SoapLimits::MaxAttributes);
+        // The envelope declares six namespaces.
+        QByteArray declarations;
+        for (int i = 0; i < SoapLimits::MaxNamespaces - 6; ++i)
+            declarations += " xmlns:p" + QByteArray::number(i) + "=\"urn:p" + QByteArray::number(i) + "\"";
+        QTest::newRow("namespaces-up-to-the-limit") << saveAnswer("<return" + declarations + ">DEV</return>") << 200
+                                                    << u"value:DEV"_s;
+        QTest::newRow("namespaces-over-the-limit")
+            << saveAnswer("<return" + declarations + " xmlns:z=\"urn:z\">DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces);
+        QTest::newRow("namespaces-over-the-limit-across-elements")
+            << saveAnswer("<return" + declarations.first(declarations.size() / 2) + "><b"
+                          + declarations.sliced(declarations.size() / 2) + " xmlns:z=\"urn:z\">DEV</b></return>")
+            << 200 << u"SoapError:"_s + SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces);
+        QTest::newRow("namespaces-of-siblings-do-not-add-up")
+            << saveAnswer("<return>" + ("<b" + declarations + ">D</b>").repeated(3) + "</return>") << 200
+            << u"value:DDD"_s;
     }
 
     void stringAnswers()
@@ -174,6 +240,49 @@ private Q_SLOTS:
         CannedReply reply = CannedReply::xml(answer, status);
         if (status != 200)
             reply.headers = {{"Content-Type", "text/html"}};
+        m_server->setReply(reply);
+        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
+        if (outcome.contains(u'*')) {
+            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
+        } else {
+            QCOMPARE(actual, outcome);
+        }
+    }
+
+    void mediaTypeOfUnusableAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray page = "<!DOCTYPE html>\n<html><head><title>Connexion</title></head><body>Portail<br></body></html>";
+        QTest::newRow("html-page") << page << QByteArray("text/html; charset=utf-8")
+                                   << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/html"_s);
+        QTest::newRow("html-page-without-doctype") << page.sliced(16) << QByteArray("Text/HTML")
+                                                   << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/html"_s);
+        QTest::newRow("html-page-said-to-be-xml") << page << QByteArray("text/xml")
+                                                  << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/xml"_s);
+        QTest::newRow("plain-text") << QByteArray("maintenance") << QByteArray("text/plain")
+                                    << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/plain"_s);
+        QTest::newRow("other-dtd-in-an-html-answer")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>") << QByteArray("text/html")
+            << u"SoapError:"_s + SoapErrors::dtdRefused();
+        QTest::newRow("envelope-in-an-html-answer") << saveAnswer("<return>DEV-1</return>") << QByteArray("text/html")
+                                                    << u"value:DEV-1"_s;
+        QTest::newRow("broken-xml-of-an-xml-type") << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray("application/soap+xml")
+                                                   << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+        QTest::newRow("broken-xml-without-type") << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray()
+                                                 << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+    }
+
+    void mediaTypeOfUnusableAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, outcome);
+        CannedReply reply = CannedReply::xml(answer);
+        reply.headers.clear();
+        if (!contentType.isEmpty())
+            reply.headers = {{"Content-Type", contentType}};
         m_server->setReply(reply);
         const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
         if (outcome.contains(u'*')) {
@@ -232,6 +341,22 @@ private Q_SLOTS:
                    "<faultstring href=\"#s1\"/><faultdetail/></multiRef>"
                    "<multiRef id=\"s1\" SOAP-ENC:root=\"0\">Session inconnue</multiRef>")
             << 500 << u"FailureType:Réf|3|Session inconnue||SOAP-ENV:Server"_s;
+        // Only the registered type in the type namespace is a FailureType, whatever the element is called.
+        QTest::newRow("failure-name-in-no-namespace")
+            << fault("SOAP-ENV:Server", "Sans espace", QByteArray(failureDetail("7", false)).replace("ns2:", ""))
+            << 500 << u"ERemotableException:Sans espace|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-name-in-another-namespace")
+            << fault("SOAP-ENV:Server", "Autre espace",
+                     QByteArray(failureDetail("7", false)).replace("<ns2:FailureType>",
+                                                                   "<ns2:FailureType xmlns:ns2=\"urn:autre\">"))
+            << 500 << u"ERemotableException:Autre espace|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-type-in-another-namespace")
+            << fault("SOAP-ENV:Server", "Autre type",
+                     "<e xmlns:o=\"urn:autre\" xsi:type=\"o:FailureType\"><faultcode>7</faultcode></e>")
+            << 500 << u"ERemotableException:Autre type|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-typed-under-any-name")
+            << fault("SOAP-ENV:Server", "Typé", "<e xsi:type=\"ns2:FailureType\"><faultcode>8</faultcode></e>") << 500
+            << u"FailureType:Typé|8|||SOAP-ENV:Server"_s;
         QTest::newRow("no-detail") << fault("SOAP-ENV:Client", "Requête invalide") << 500
                                    << u"ERemotableException:Requête invalide|SOAP-ENV:Client"_s;
         QTest::newRow("unqualified-code") << fault("42", "Code maison") << 500
