@@ -10,6 +10,8 @@ class AnswerSink
 public:
     virtual ~AnswerSink() = default;
 
+    /** The body's announced length, told before its first bytes when the answer gives one. */
+    virtual void expectSize(qint64 bytes) { Q_UNUSED(bytes); }
     /** Returns false when the rest of the body is not wanted: the exchange then stops receiving it. */
     virtual bool write(QByteArrayView bytes) = 0;
 };

@@ -69,6 +69,11 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
         if (!sink || refused || tooLarge)
             return;
         const QByteArray bytes = reply->readAll();
+        if (passedOn == 0 && !bytes.isEmpty()) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                sink->expectSize(length.toLongLong());
+        }
         passedOn += bytes.size();
         if (passedOn > MaxAnswerBytes) {
             tooLarge = true;

@@ -102,6 +102,7 @@ SoapDocument parse(const QByteArray &bytes)
     // In slices, as the transport hands them over.
     constexpr qsizetype SliceSize = 256 * 1024;
     SoapTreeBuilder builder;
+    builder.expectSize(bytes.size());
     for (qsizetype fed = 0; fed < bytes.size(); fed += SliceSize) {
         if (!builder.write(QByteArrayView(bytes).sliced(fed, std::min(SliceSize, bytes.size() - fed))))
             break;

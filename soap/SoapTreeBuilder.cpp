@@ -3,6 +3,7 @@
 #include "SoapTreeBuilder.h"
 
 #include "SoapNames.h"
+#include "XmlTextDecoder.h"
 
 #include <expat.h>
 
@@ -16,6 +17,10 @@ namespace {
 constexpr char NameSeparator = '\x01';
 // Expat takes its input in int-sized pieces.
 constexpr qsizetype MaxPiece = 1024 * 1024;
+// A text that reaches this size is likely the quote: it is given room for the rest of the body at once.
+constexpr qsizetype LargeText = 1024 * 1024;
+// No more room than the largest answer the transport takes, whatever length an answer announces.
+constexpr qint64 MaxReserve = 100LL * 1024 * 1024;
 
 struct SplitName
 {
@@ -60,6 +65,27 @@ struct SoapTreeBuilder::State
     QHash<QByteArray, QString> names;
     qint64 fed = 0;
     qint64 lastEventEnd = 0;
+    bool sawCharacters = false; // in the piece being parsed
+    qint64 expectedSize = -1;
+    qint64 received = 0; // bytes written to the builder, expat's or not
+
+    // How the bytes are split between expat and the text decoder.
+    enum class Scan {
+        Start, // the first two bytes tell whether the document is in an encoding like UTF-8
+        Text,
+        MarkupHead, // a '<' and what follows, until the kind of markup is known
+        Tag,
+        Comment,
+        Instruction,
+        Cdata,
+        ParserOnly, // everything to expat
+    };
+    Scan scan = Scan::Start;
+    QByteArray head;
+    char quote = 0; // the quote of an attribute value open in a tag
+    char previous[2] = {}; // the two bytes before, in a comment, instruction or CDATA section
+    bool decodeText = true; // the declaration names no other encoding than UTF-8
+    XmlTextDecoder text;
     const QByteArray envelopeNs = SoapNames::envelope().toUtf8();
     const QByteArray encodingNs = SoapNames::encoding().toUtf8();
     const QByteArray xsiNs = SoapNames::xsi().toUtf8();
@@ -71,7 +97,8 @@ struct SoapTreeBuilder::State
         refused = true;
         doc.problem = problem;
         doc.problemDetail = detail;
-        doc.line = XML_GetCurrentLineNumber(parser);
+        // Expat did not see the line ends of the text decoded without it.
+        doc.line = qint64(XML_GetCurrentLineNumber(parser)) + text.lines();
         doc.column = XML_GetCurrentColumnNumber(parser);
         XML_StopParser(parser, XML_FALSE);
     }
@@ -188,10 +215,192 @@ struct SoapTreeBuilder::State
 
     void characters(const char *text, int size)
     {
-        if (!noteEvent())
+        // The most frequent event, noted for the piece as a whole (see write()).
+        sawCharacters = true;
+        if (open.empty())
             return;
-        if (!open.empty())
-            open.back()->text.append(text, size);
+        QByteArray &into = open.back()->text;
+        makeRoom(into, size);
+        into.append(text, size);
+    }
+
+    // A text about to grow large is given room at once for what the rest of the body can hold, instead of being
+    // copied at every doubling.
+    void makeRoom(QByteArray &into, qsizetype more)
+    {
+        if (into.size() >= LargeText || into.size() + more < LargeText || expectedSize <= 0)
+            return;
+        const qint64 rest = expectedSize - received + more;
+        if (rest > 0 && rest <= MaxReserve)
+            into.reserve(into.size() + qsizetype(rest));
+    }
+
+    void xmlDeclaration(const char *encoding)
+    {
+        noteEvent();
+        if (encoding && qstricmp(encoding, "UTF-8") != 0)
+            decodeText = false;
+    }
+
+    // Gives expat the next bytes of the document, in pieces that fit its int sizes.
+    void parse(QByteArrayView bytes)
+    {
+        while (!refused && !bytes.isEmpty()) {
+            const QByteArrayView piece = bytes.first(std::min(bytes.size(), MaxPiece));
+            bytes = bytes.sliced(piece.size());
+            fed += piece.size();
+            sawCharacters = false;
+            const bool parsed = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
+            // Characters in this piece mean that no markup item was open at its start.
+            if (sawCharacters)
+                lastEventEnd = std::max(lastEventEnd, fed - piece.size());
+            if (!parsed)
+                notWellFormed();
+            // A tag, comment or instruction that has not ended within the bound never will.
+            else if (fed - lastEventEnd > SoapLimits::MaxMarkupBytes)
+                refuse(SoapDocument::Problem::MarkupTooLong);
+        }
+    }
+
+    // Where the markup item being scanned ends in `bytes` (just after its '>'), or -1 when it goes on.
+    qsizetype itemEnd(QByteArrayView bytes)
+    {
+        if (scan == Scan::Tag) {
+            for (qsizetype i = 0; i < bytes.size(); ++i) {
+                const char c = bytes[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '>') {
+                    return i + 1;
+                }
+            }
+            return -1;
+        }
+        // "-->", "?>" or "]]>", made of bytes after the item's opening only: "<!-->" opens a comment, no more.
+        const char mark = scan == Scan::Comment ? '-' : scan == Scan::Instruction ? '?' : ']';
+        const bool twoMarks = scan != Scan::Instruction;
+        auto before = [&](qsizetype at, int back) { // the byte `back` places before `at`, 0 before the opening
+            return at - back >= 0 ? bytes[at - back] : previous[2 - (back - at)];
+        };
+        for (qsizetype from = 0;;) {
+            const qsizetype at = bytes.indexOf('>', from);
+            if (at < 0)
+                break;
+            if (before(at, 1) == mark && (!twoMarks || before(at, 2) == mark))
+                return at + 1;
+            from = at + 1;
+        }
+        if (bytes.size() >= 2) {
+            previous[0] = bytes[bytes.size() - 2];
+            previous[1] = bytes[bytes.size() - 1];
+        } else if (bytes.size() == 1) {
+            previous[0] = previous[1];
+            previous[1] = bytes[0];
+        }
+        return -1;
+    }
+
+    // Once the bytes after a '<' tell what starts there: its kind, or ParserOnly for what expat alone judges
+    // (a DTD, which it refuses, or something that is no markup). Stays MarkupHead while it cannot tell.
+    Scan kindOf(QByteArrayView h) const
+    {
+        if (h.size() < 2)
+            return Scan::MarkupHead;
+        if (h[1] == '?')
+            return Scan::Instruction;
+        if (h[1] != '!')
+            return Scan::Tag;
+        for (const QByteArrayView opening : {QByteArrayView("<!--"), QByteArrayView("<![CDATA[")}) {
+            if (h.size() < opening.size() && opening.startsWith(h))
+                return Scan::MarkupHead;
+            if (h.startsWith(opening))
+                return opening.size() == 4 ? Scan::Comment : Scan::Cdata;
+        }
+        return Scan::ParserOnly;
+    }
+
+    void write(QByteArrayView bytes)
+    {
+        while (!refused && !bytes.isEmpty()) {
+            switch (scan) {
+            case Scan::ParserOnly:
+                parse(bytes);
+                return;
+            case Scan::Start: {
+                const qsizetype needed = std::min<qsizetype>(2 - head.size(), bytes.size());
+                head += bytes.first(needed);
+                bytes = bytes.sliced(needed);
+                if (head.size() < 2)
+                    return;
+                // UTF-16 starts with a byte order mark or a zero byte beside the first '<'; the text decoder
+                // reads UTF-8 only.
+                const auto first = static_cast<unsigned char>(head[0]);
+                const bool utf8 = (first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\n'
+                                   || first == '\r')
+                    && head[1] != '\0';
+                scan = utf8 && decodeText ? Scan::Text : Scan::ParserOnly;
+                const QByteArray start = std::exchange(head, {});
+                write(start);
+                break;
+            }
+            case Scan::Text:
+                if (depth >= 1 && decodeText) {
+                    qsizetype consumed = 0;
+                    QByteArray *into = open.empty() ? nullptr : &open.back()->text;
+                    if (into)
+                        makeRoom(*into, bytes.size());
+                    const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, into);
+                    bytes = bytes.sliced(consumed);
+                    if (stop == XmlTextDecoder::Stop::Error)
+                        return refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
+                    if (stop == XmlTextDecoder::Stop::Markup)
+                        scan = Scan::MarkupHead;
+                } else {
+                    // Before and after the root, and in a document of another encoding, expat reads the text.
+                    const qsizetype at = bytes.indexOf('<');
+                    parse(at < 0 ? bytes : bytes.first(at));
+                    bytes = at < 0 ? QByteArrayView() : bytes.sliced(at);
+                    if (at >= 0)
+                        scan = Scan::MarkupHead;
+                }
+                break;
+            case Scan::MarkupHead:
+                while (!bytes.isEmpty() && kindOf(head) == Scan::MarkupHead) {
+                    head += bytes.front();
+                    bytes = bytes.sliced(1);
+                }
+                if (kindOf(head) == Scan::MarkupHead)
+                    return;
+                scan = kindOf(head);
+                quote = 0;
+                previous[0] = previous[1] = 0;
+                if (scan == Scan::Tag) {
+                    // The byte after '<' is the tag's own, and may already be its end.
+                    const QByteArray opening = std::exchange(head, {});
+                    parse(QByteArrayView(opening).first(1));
+                    write(QByteArrayView(opening).sliced(1));
+                } else {
+                    parse(std::exchange(head, {}));
+                }
+                break;
+            case Scan::Tag:
+            case Scan::Comment:
+            case Scan::Instruction:
+            case Scan::Cdata: {
+                const qsizetype end = itemEnd(bytes);
+                parse(end < 0 ? bytes : bytes.first(end));
+                bytes = end < 0 ? QByteArrayView() : bytes.sliced(end);
+                if (end >= 0) {
+                    scan = Scan::Text;
+                    text.restart();
+                }
+                break;
+            }
+            }
+        }
     }
 
     void startNamespace(const char *prefix, const char *uri)
@@ -271,13 +480,19 @@ void XMLCALL onProcessingInstruction(void *state, const XML_Char *, const XML_Ch
 {
     stateOf(state).noteEvent();
 }
+void XMLCALL onXmlDeclaration(void *state, const XML_Char *, const XML_Char *encoding, int)
+{
+    stateOf(state).xmlDeclaration(encoding);
+}
 } // extern "C"
 
 } // namespace
 
-SoapTreeBuilder::SoapTreeBuilder()
+SoapTreeBuilder::SoapTreeBuilder(TextReading reading)
     : d(std::make_unique<State>())
 {
+    if (reading == TextReading::ParserOnly)
+        d->scan = State::Scan::ParserOnly;
     // The encoding is the document's own (UTF-8 when it declares none); names come as namespace and local part.
     d->parser = XML_ParserCreateNS(nullptr, NameSeparator);
     if (!d->parser)
@@ -289,6 +504,7 @@ SoapTreeBuilder::SoapTreeBuilder()
     XML_SetStartDoctypeDeclHandler(d->parser, onDoctype);
     XML_SetCommentHandler(d->parser, onComment);
     XML_SetProcessingInstructionHandler(d->parser, onProcessingInstruction);
+    XML_SetXmlDeclHandler(d->parser, onXmlDeclaration);
     // Whatever else the document holds (its declaration, blanks around the root) is an event too; the
     // expanding form leaves the character references to the character handler.
     XML_SetDefaultHandlerExpand(d->parser, onOtherMarkup);
@@ -299,23 +515,25 @@ SoapTreeBuilder::~SoapTreeBuilder()
     XML_ParserFree(d->parser);
 }
 
+void SoapTreeBuilder::expectSize(qint64 bytes)
+{
+    d->expectedSize = bytes;
+}
+
 bool SoapTreeBuilder::write(QByteArrayView bytes)
 {
-    while (!d->refused && !bytes.isEmpty()) {
-        const QByteArrayView piece = bytes.first(std::min(bytes.size(), MaxPiece));
-        bytes = bytes.sliced(piece.size());
-        d->fed += piece.size();
-        if (XML_Parse(d->parser, piece.data(), int(piece.size()), XML_FALSE) != XML_STATUS_OK)
-            d->notWellFormed();
-        // A tag, comment or instruction that has not ended within the bound never will.
-        else if (d->fed - d->lastEventEnd > SoapLimits::MaxMarkupBytes)
-            d->refuse(SoapDocument::Problem::MarkupTooLong);
+    if (!d->refused) {
+        d->received += bytes.size();
+        d->write(bytes);
     }
     return !d->refused;
 }
 
 SoapDocument SoapTreeBuilder::finish()
 {
+    // What is held back (the start of a document or of markup too short to tell) is expat's to judge.
+    if (!d->refused && !d->head.isEmpty())
+        d->parse(std::exchange(d->head, {}));
     if (!d->refused && XML_Parse(d->parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
         d->notWellFormed();
     if (!d->refused && (!d->sawEnvelope || !d->doc.body))
