@@ -14,6 +14,9 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+// What Qt may hold of a body that goes to a sink before this layer has taken it. Without a bound its HTTP thread,
+// faster than any reader, piles up tens of megabytes of a large quote, and they are handed over in one piece.
+constexpr qint64 ReadAheadBytes = 1024 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
@@ -87,6 +90,10 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, passOn);
+        // Qt's HTTP thread takes the bound only once the request is under way, hence with the answer's headers.
+        if (sink)
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop,
+                             [reply] { reply->setReadBufferSize(ReadAheadBytes); });
         // The announced length tells at once; without one the bytes received do.
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
             if (!tooLarge && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
