@@ -86,6 +86,19 @@ struct SoapTreeBuilder::State
     char previous[2] = {}; // the two bytes before, in a comment, instruction or CDATA section
     bool decodeText = true; // the declaration names no other encoding than UTF-8
     XmlTextDecoder text;
+    // Expat reports an element a little after its tag (it looks ahead), so the text decoded here waits, with the
+    // place in expat's input where it stands, until expat has reported what comes before it.
+    struct Run
+    {
+        qint64 at;
+        QByteArray text;
+    };
+    std::vector<Run> runs;
+    int scanDepth = 0; // of the elements, as the tags scanned here say
+    bool endTag = false; // the tag being scanned
+    char lastInTag = 0; // its last byte outside a quoted value: '/' before '>' makes it an empty element
+    bool firstItem = true;
+    QByteArray declaration; // the XML declaration, whose encoding says whether text may be decoded here
     const QByteArray envelopeNs = SoapNames::envelope().toUtf8();
     const QByteArray encodingNs = SoapNames::encoding().toUtf8();
     const QByteArray xsiNs = SoapNames::xsi().toUtf8();
@@ -104,8 +117,10 @@ struct SoapTreeBuilder::State
     }
 
     // Every event notes where it ended, so that markup that never ends can be told after each piece.
-    bool noteEvent()
+    bool noteEvent(bool attach = true)
     {
+        if (attach)
+            attachRuns();
         const qint64 size = XML_GetCurrentByteCount(parser);
         lastEventEnd = qint64(XML_GetCurrentByteIndex(parser)) + size;
         if (size > SoapLimits::MaxMarkupBytes)
@@ -205,7 +220,9 @@ struct SoapTreeBuilder::State
 
     void endElement()
     {
-        if (!noteEvent())
+        // The end of an empty element is reported as standing after its tag, where the next text starts: that text
+        // belongs to the parent, once this element is closed.
+        if (!noteEvent(XML_GetCurrentByteCount(parser) > 0))
             return;
         // Elements outside the Body were never opened here.
         if (!open.empty() && qsizetype(open.size()) == depth - 1)
@@ -213,8 +230,28 @@ struct SoapTreeBuilder::State
         --depth;
     }
 
+    // Gives the element open now the decoded text that stands before the event expat is reporting.
+    void attachRuns()
+    {
+        if (runs.empty())
+            return;
+        const qint64 eventStart = XML_GetCurrentByteIndex(parser);
+        qsizetype done = 0;
+        for (; done < qsizetype(runs.size()) && runs[done].at <= eventStart; ++done) {
+            if (open.empty())
+                continue;
+            QByteArray &into = open.back()->text;
+            if (into.isEmpty())
+                into.swap(runs[done].text); // the quote: no copy
+            else
+                into += runs[done].text;
+        }
+        runs.erase(runs.begin(), runs.begin() + done);
+    }
+
     void characters(const char *text, int size)
     {
+        attachRuns();
         // The most frequent event, noted for the piece as a whole (see write()).
         sawCharacters = true;
         if (open.empty())
@@ -235,11 +272,22 @@ struct SoapTreeBuilder::State
             into.reserve(into.size() + qsizetype(rest));
     }
 
-    void xmlDeclaration(const char *encoding)
+    // The encoding that the XML declaration names, read here since expat may report it after the text that
+    // follows it has been scanned.
+    void readDeclaration()
     {
-        noteEvent();
-        if (encoding && qstricmp(encoding, "UTF-8") != 0)
-            decodeText = false;
+        const QByteArray d = std::exchange(declaration, {});
+        if (!d.startsWith("<?xml") || d.size() < 6 || !(d[5] == ' ' || d[5] == '\t' || d[5] == '\r' || d[5] == '\n'))
+            return;
+        const qsizetype at = d.indexOf("encoding");
+        if (at < 0)
+            return;
+        qsizetype quoteAt = at + 8;
+        while (quoteAt < d.size() && d[quoteAt] != '"' && d[quoteAt] != '\'')
+            ++quoteAt;
+        const qsizetype end = quoteAt < d.size() ? d.indexOf(d[quoteAt], quoteAt + 1) : -1;
+        if (end < 0 || d.sliced(quoteAt + 1, end - quoteAt - 1).compare("UTF-8", Qt::CaseInsensitive) != 0)
+            decodeText = false; // expat reads it, or refuses it
     }
 
     // Gives expat the next bytes of the document, in pieces that fit its int sizes.
@@ -275,6 +323,8 @@ struct SoapTreeBuilder::State
                     quote = c;
                 } else if (c == '>') {
                     return i + 1;
+                } else {
+                    lastInTag = c;
                 }
             }
             return -1;
@@ -347,11 +397,12 @@ struct SoapTreeBuilder::State
                 break;
             }
             case Scan::Text:
-                if (depth >= 1 && decodeText) {
+                if (scanDepth >= 1 && decodeText) {
                     qsizetype consumed = 0;
-                    QByteArray *into = open.empty() ? nullptr : &open.back()->text;
-                    if (into)
-                        makeRoom(*into, bytes.size());
+                    if (runs.empty() || runs.back().at != fed)
+                        runs.push_back({fed, {}});
+                    QByteArray *into = &runs.back().text;
+                    makeRoom(*into, bytes.size());
                     const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, into);
                     bytes = bytes.sliced(consumed);
                     if (stop == XmlTextDecoder::Stop::Error)
@@ -377,6 +428,10 @@ struct SoapTreeBuilder::State
                 scan = kindOf(head);
                 quote = 0;
                 previous[0] = previous[1] = 0;
+                endTag = head[1] == '/';
+                lastInTag = 0;
+                if (std::exchange(firstItem, false) && scan == Scan::Instruction)
+                    declaration = head;
                 if (scan == Scan::Tag) {
                     // The byte after '<' is the tag's own, and may already be its end.
                     const QByteArray opening = std::exchange(head, {});
@@ -391,9 +446,19 @@ struct SoapTreeBuilder::State
             case Scan::Instruction:
             case Scan::Cdata: {
                 const qsizetype end = itemEnd(bytes);
-                parse(end < 0 ? bytes : bytes.first(end));
+                const QByteArrayView item = end < 0 ? bytes : bytes.first(end);
+                if (!declaration.isEmpty()) {
+                    declaration += item.first(std::min<qsizetype>(item.size(), 256));
+                    if (declaration.size() > 256)
+                        decodeText = false; // no declaration is that long: expat judges it
+                }
+                parse(item);
                 bytes = end < 0 ? QByteArrayView() : bytes.sliced(end);
                 if (end >= 0) {
+                    if (scan == Scan::Tag)
+                        scanDepth += endTag ? -1 : lastInTag == '/' ? 0 : 1;
+                    if (!declaration.isEmpty())
+                        readDeclaration();
                     scan = Scan::Text;
                     text.restart();
                 }
@@ -480,10 +545,7 @@ void XMLCALL onProcessingInstruction(void *state, const XML_Char *, const XML_Ch
 {
     stateOf(state).noteEvent();
 }
-void XMLCALL onXmlDeclaration(void *state, const XML_Char *, const XML_Char *encoding, int)
-{
-    stateOf(state).xmlDeclaration(encoding);
-}
+
 } // extern "C"
 
 } // namespace
@@ -504,7 +566,6 @@ SoapTreeBuilder::SoapTreeBuilder(TextReading reading)
     XML_SetStartDoctypeDeclHandler(d->parser, onDoctype);
     XML_SetCommentHandler(d->parser, onComment);
     XML_SetProcessingInstructionHandler(d->parser, onProcessingInstruction);
-    XML_SetXmlDeclHandler(d->parser, onXmlDeclaration);
     // Whatever else the document holds (its declaration, blanks around the root) is an event too; the
     // expanding form leaves the character references to the character handler.
     XML_SetDefaultHandlerExpand(d->parser, onOtherMarkup);
@@ -538,6 +599,7 @@ SoapDocument SoapTreeBuilder::finish()
         d->notWellFormed();
     if (!d->refused && (!d->sawEnvelope || !d->doc.body))
         d->refuse(SoapDocument::Problem::NotSoap);
+    d->runs.clear(); // a document that ends in open text is refused anyway
     SoapDocument doc = std::move(d->doc);
     if (doc.problem != SoapDocument::Problem::None) {
         doc.body.reset();

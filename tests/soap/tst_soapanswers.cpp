@@ -166,6 +166,49 @@ private Q_SLOTS:
         QTest::newRow("deep-nesting") << saveAnswer(QByteArray("<a>").repeated(5000)) << 200
                                       << u"SoapError:"_s + SoapErrors::tooDeep();
 
+        // Character data as XML 1.0 has it, whatever piece of the body each byte arrives in.
+        QTest::newRow("zero-padded-references") << saveAnswer("<return>&#00000000000000000065;&#x000000000042;</return>")
+                                                << 200 << u"value:AB"_s;
+        QTest::newRow("references-at-the-ends-of-unicode")
+            << saveAnswer("<return>&#9;&#x10FFFF;&#xFFFD;&#xE000;&#xD7FF;</return>") << 200
+            << u"value:\t"_s + QString::fromUcs4(U"\U0010FFFF\uFFFD\uE000\uD7FF");
+        QTest::newRow("reference-to-a-carriage-return-kept") << saveAnswer("<return>a&#13;\nb&#xD;</return>") << 200
+                                                             << u"value:a\r\nb\r"_s;
+        QTest::newRow("lone-carriage-returns") << saveAnswer("<return>a\rb\r\r\nc\r</return>") << 200
+                                               << u"value:a\nb\n\nc\n"_s;
+        QTest::newRow("brackets-without-closing-sequence") << saveAnswer("<return>a]>b]] >c]]]</return>") << 200
+                                                           << u"value:a]>b]] >c]]]"_s;
+        QTest::newRow("characters-of-each-length") << saveAnswer("<return>\x7f\xc2\x80\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80</return>")
+                                                   << 200 << u"value:"_s + QString::fromUcs4(U"\x7f\x80\u0800\uFFFD\U00010000");
+        const QString notWellFormed = u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+        QTest::newRow("closing-sequence-in-text") << saveAnswer("<return>a]]>b</return>") << 200 << notWellFormed;
+        QTest::newRow("closing-sequence-after-reference") << saveAnswer("<return>]&#93;]]>b</return>") << 200
+                                                          << notWellFormed;
+        QTest::newRow("comment-opening-is-no-comment") << saveAnswer("<return>a<!-->b</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-past-unicode") << saveAnswer("<return>&#x110000;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-huge") << saveAnswer("<return>&#99999999999999999999999;</return>") << 200
+                                        << notWellFormed;
+        QTest::newRow("reference-to-a-surrogate") << saveAnswer("<return>&#xD800;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-to-nul") << saveAnswer("<return>&#0;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-to-a-control") << saveAnswer("<return>&#x1;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-with-capital-x") << saveAnswer("<return>&#X41;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-without-digits") << saveAnswer("<return>&#;&#x;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-unterminated") << saveAnswer("<return>&lt</return>") << 200 << notWellFormed;
+        QTest::newRow("undefined-entity") << saveAnswer("<return>&nbsp;</return>") << 200 << notWellFormed;
+        QTest::newRow("bare-ampersand") << saveAnswer("<return>a & b</return>") << 200 << notWellFormed;
+        QTest::newRow("control-character") << saveAnswer("<return>a\x01b</return>") << 200 << notWellFormed;
+        QTest::newRow("nonchar-fffe") << saveAnswer("<return>\xef\xbf\xbe</return>") << 200 << notWellFormed;
+        QTest::newRow("overlong-utf8") << saveAnswer("<return>\xc0\xbc\xe0\x80\xbc</return>") << 200 << notWellFormed;
+        QTest::newRow("utf8-surrogate") << saveAnswer("<return>\xed\xa0\x80</return>") << 200 << notWellFormed;
+        QTest::newRow("utf8-past-unicode") << saveAnswer("<return>\xf4\x90\x80\x80</return>") << 200 << notWellFormed;
+        QTest::newRow("utf8-cut-by-markup") << saveAnswer("<return>\xc3</return>") << 200 << notWellFormed;
+        QTest::newRow("text-after-the-envelope") << saveAnswer("<return>DEV-1</return>") + "fin" << 200
+                                                 << notWellFormed;
+        QTest::newRow("latin1-document")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                   + saveAnswer("<return>cr\xe8me</return>").sliced(38)
+            << 200 << u"value:crème"_s;
+
         // The answer entry is the one SOAP-ENC:root names; entries marked otherwise and referenced values never are.
         QTest::newRow("root-1-names-the-answer")
             << env("<decoy><return>LEURRE</return></decoy>"
@@ -240,6 +283,32 @@ private Q_SLOTS:
         CannedReply reply = CannedReply::xml(answer, status);
         if (status != 200)
             reply.headers = {{"Content-Type", "text/html"}};
+        m_server->setReply(reply);
+        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
+        if (outcome.contains(u'*')) {
+            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
+        } else {
+            QCOMPARE(actual, outcome);
+        }
+    }
+
+    // The same answers, one byte per network packet: every reference, character and line end cut in two.
+    void stringAnswersByteByByte_data()
+    {
+        stringAnswers_data();
+    }
+
+    void stringAnswersByteByByte()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        if (answer.size() > 4096)
+            QSKIP("long answers are read in large pieces only");
+        CannedReply reply = CannedReply::xml(answer, status);
+        if (status != 200)
+            reply.headers = {{"Content-Type", "text/html"}};
+        reply.delivery = CannedReply::Delivery::ByteByByte;
         m_server->setReply(reply);
         const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
         if (outcome.contains(u'*')) {
