@@ -56,7 +56,7 @@ QString SoapElement::textContent() const
         allText = Utf8Text::take(text);
         textTaken = true;
     } else {
-        allText = children.empty() ? QString::fromUtf8(text) : QString::fromUtf8(utf8Text());
+        allText = Utf8Text::toString(children.empty() ? text : utf8Text());
     }
     return *allText;
 }

@@ -32,11 +32,17 @@ qsizetype utf16Length(const char *bytes, qsizetype size)
 
 namespace Utf8Text {
 
+QString toString(QByteArrayView utf8)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(utf8);
+}
+
 QString take(QByteArray &utf8)
 {
     // A shared array would be copied at every shrinking; invalid bytes make the counts unreliable.
     if (utf8.size() <= PieceBytes || !utf8.isDetached() || !utf8.isValidUtf8()) {
-        QString text = QString::fromUtf8(utf8);
+        QString text = toString(utf8);
         utf8 = QByteArray();
         return text;
     }

@@ -180,6 +180,8 @@ private Q_SLOTS:
                                                            << u"value:a]>b]] >c]]]"_s;
         QTest::newRow("characters-of-each-length") << saveAnswer("<return>\x7f\xc2\x80\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80</return>")
                                                    << 200 << u"value:"_s + QString::fromUcs4(U"\x7f\x80\u0800\uFFFD\U00010000");
+        QTest::newRow("text-starting-with-zero-width-no-break-space") << saveAnswer("<return>\xef\xbb\xbfx</return>")
+                                                                      << 200 << u"value:\uFEFFx"_s;
         const QString notWellFormed = u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("closing-sequence-in-text") << saveAnswer("<return>a]]>b</return>") << 200 << notWellFormed;
         QTest::newRow("closing-sequence-after-reference") << saveAnswer("<return>]&#93;]]>b</return>") << 200
