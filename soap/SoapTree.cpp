@@ -13,30 +13,28 @@ namespace {
 // Above this size a text is converted in pieces and its bytes given back; below, once and kept.
 constexpr qsizetype LargeText = 1024 * 1024;
 
-void appendOwnText(const SoapElement &element, qsizetype from, qsizetype to, QByteArray &out)
+// The element's own text as UTF-8, on the rare path of a long text among child elements.
+QByteArray ownUtf8(const SoapElement &element)
 {
     if (element.textTaken)
-        out += element.allText->toUtf8().mid(from, to - from);
-    else
-        out += QByteArrayView(element.text).sliced(from, to - from);
-}
-
-qsizetype ownTextSize(const SoapElement &element)
-{
-    return element.textTaken ? element.allText->toUtf8().size() : element.text.size();
+        return element.allText->toUtf8();
+    if (element.convertedBytes)
+        return element.convertedText.toUtf8() + element.text;
+    return element.text;
 }
 
 void appendText(const SoapElement &element, QByteArray &out)
 {
     // Only called on trees of bounded depth. The element's own text is interleaved with its children's,
     // each child at the place where it stood.
+    const QByteArray own = ownUtf8(element);
     qsizetype done = 0;
     for (const auto &child : element.children) {
-        appendOwnText(element, done, child->textPosition, out);
+        out += QByteArrayView(own).sliced(done, child->textPosition - done);
         done = child->textPosition;
         appendText(*child, out);
     }
-    appendOwnText(element, done, ownTextSize(element), out);
+    out += QByteArrayView(own).sliced(done);
 }
 
 } // namespace
@@ -52,7 +50,12 @@ QString SoapElement::textContent() const
 {
     if (allText)
         return *allText;
-    if (children.empty() && text.size() > LargeText) {
+    if (children.empty() && convertedBytes) {
+        // Only the rest is converted now, onto the start converted as the answer arrived.
+        convertedText += Utf8Text::take(text);
+        allText = std::exchange(convertedText, {});
+        textTaken = true;
+    } else if (children.empty() && text.size() > LargeText) {
         allText = Utf8Text::take(text);
         textTaken = true;
     } else {

@@ -38,8 +38,11 @@ struct SoapElement
     QString textContent() const;
     const SoapElement *firstChild(const QString &localName) const;
 
-    // Filled by the tree builder; read through the functions above.
+    // Filled by the tree builder; read through the functions above. A long text arrives with its start already
+    // converted (convertedText, made of its first convertedBytes bytes) and the rest in `text`.
     mutable QByteArray text;
+    mutable QString convertedText;
+    qsizetype convertedBytes = 0;
     // Filled on first use: a value that many references share is converted once, not once per reference. A long
     // text gives its UTF-8 bytes back once converted.
     mutable std::optional<QString> allText;

@@ -5,6 +5,8 @@
 #include "SoapNames.h"
 #include "XmlTextDecoder.h"
 
+#include <QStringDecoder>
+
 #include <expat.h>
 
 #include <cstring>
@@ -19,6 +21,8 @@ constexpr char NameSeparator = '\x01';
 constexpr qsizetype MaxPiece = 1024 * 1024;
 // A text that reaches this size is likely the quote: it is given room for the rest of the body at once.
 constexpr qsizetype LargeText = 1024 * 1024;
+// A decoded text is converted to UTF-16 in pieces of this size as it arrives.
+constexpr qsizetype ConvertedPiece = 1024 * 1024;
 // No more room than the largest answer the transport takes, whatever length an answer announces.
 constexpr qint64 MaxReserve = 100LL * 1024 * 1024;
 
@@ -88,10 +92,14 @@ struct SoapTreeBuilder::State
     XmlTextDecoder text;
     // Expat reports an element a little after its tag (it looks ahead), so the text decoded here waits, with the
     // place in expat's input where it stands, until expat has reported what comes before it.
+    // A long run is converted to UTF-16 piece by piece while the answer arrives, so that its bytes are never
+    // held whole and the conversion does not wait for the last of them.
     struct Run
     {
         qint64 at;
         QByteArray text;
+        QString converted;
+        qsizetype convertedBytes = 0;
     };
     std::vector<Run> runs;
     int scanDepth = 0; // of the elements, as the tags scanned here say
@@ -210,7 +218,7 @@ struct SoapTreeBuilder::State
                     element->root = *root ? SoapElement::Root::Yes : SoapElement::Root::No;
             }
         }
-        element->textPosition = open.back()->text.size();
+        element->textPosition = open.back()->convertedBytes + open.back()->text.size();
         SoapElement *raw = element.get();
         if (!raw->id.isEmpty() && !doc.ids.contains(raw->id))
             doc.ids.insert(raw->id, raw);
@@ -240,11 +248,18 @@ struct SoapTreeBuilder::State
         for (; done < qsizetype(runs.size()) && runs[done].at <= eventStart; ++done) {
             if (open.empty())
                 continue;
-            QByteArray &into = open.back()->text;
-            if (into.isEmpty())
-                into.swap(runs[done].text); // the quote: no copy
-            else
-                into += runs[done].text;
+            Run &run = runs[done];
+            SoapElement &into = *open.back();
+            if (into.text.isEmpty() && !into.convertedBytes) {
+                // The quote: no copy.
+                into.text.swap(run.text);
+                into.convertedText.swap(run.converted);
+                into.convertedBytes = run.convertedBytes;
+            } else {
+                if (run.convertedBytes)
+                    into.text += run.converted.toUtf8();
+                into.text += run.text;
+            }
         }
         runs.erase(runs.begin(), runs.begin() + done);
     }
@@ -270,6 +285,25 @@ struct SoapTreeBuilder::State
         const qint64 rest = expectedSize - received + more;
         if (rest > 0 && rest <= MaxReserve)
             into.reserve(into.size() + qsizetype(rest));
+    }
+
+    // The decoder appends whole characters only: its output converts piece by piece.
+    void convertPiece(Run &run)
+    {
+        if (run.converted.isEmpty() && expectedSize > 0) {
+            // Room for the rest of the body at once, rather than a copy at every doubling.
+            const qint64 rest = expectedSize - received + run.text.size();
+            if (rest > 0 && rest <= MaxReserve)
+                run.converted.reserve(qsizetype(rest));
+        }
+        const qsizetype before = run.converted.size();
+        run.converted.resize(before + run.text.size());
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QChar *end = decoder.appendToBuffer(run.converted.data() + before, run.text);
+        run.converted.truncate(end - run.converted.constData());
+        run.convertedBytes += run.text.size();
+        run.text.truncate(0); // its room is used again for the next piece
     }
 
     // The encoding that the XML declaration names, read here since expat may report it after the text that
@@ -400,11 +434,12 @@ struct SoapTreeBuilder::State
                 if (scanDepth >= 1 && decodeText) {
                     qsizetype consumed = 0;
                     if (runs.empty() || runs.back().at != fed)
-                        runs.push_back({fed, {}});
-                    QByteArray *into = &runs.back().text;
-                    makeRoom(*into, bytes.size());
-                    const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, into);
+                        runs.push_back(Run{fed, {}, {}, 0});
+                    Run &run = runs.back();
+                    const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, &run.text);
                     bytes = bytes.sliced(consumed);
+                    if (run.text.size() >= ConvertedPiece)
+                        convertPiece(run);
                     if (stop == XmlTextDecoder::Stop::Error)
                         return refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
                     if (stop == XmlTextDecoder::Stop::Markup)

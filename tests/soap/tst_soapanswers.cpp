@@ -236,6 +236,15 @@ private Q_SLOTS:
         const QByteArray longText = QByteArray("cr\xc3\xa8me \xf0\x9f\x9a\xaa &amp; ").repeated(300'000);
         const QString longValue = u"crème 🚪 & "_s.repeated(300'000);
         QTest::newRow("long-text") << saveAnswer("<return>" + longText + "</return>") << 200 << u"value:"_s + longValue;
+        // A long text arrives converted in part: what follows it in the same element still comes in order.
+        QTest::newRow("long-text-then-element")
+            << saveAnswer("<return>" + longText + "<b>&lt;x</b>fin</return>") << 200 << u"value:"_s + longValue + u"<xfin"_s;
+        QTest::newRow("long-text-around-a-comment")
+            << saveAnswer("<return>" + longText + "<!-- pause -->" + longText + "</return>") << 200
+            << u"value:"_s + longValue + longValue;
+        QTest::newRow("long-text-around-cdata")
+            << saveAnswer("<return>" + longText + "<![CDATA[<&>]]>" + longText + "</return>") << 200
+            << u"value:"_s + longValue + u"<&>"_s + longValue;
         QTest::newRow("long-cdata") << saveAnswer("<return><![CDATA[" + QByteArray(5'000'000, 'x') + "]]></return>")
                                     << 200 << u"value:"_s + QString(5'000'000, u'x');
         QTest::newRow("long-tag")
