@@ -159,8 +159,8 @@ struct SoapTreeBuilder::State
             return std::nullopt;
         const qsizetype colon = qname.indexOf(':');
         if (colon < 0)
-            return XmlTypeName{namespaceOf({}), QString::fromUtf8(qname)};
-        return XmlTypeName{namespaceOf(qname.first(colon)), QString::fromUtf8(qname.sliced(colon + 1))};
+            return XmlTypeName {namespaceOf({}), QString::fromUtf8(qname)};
+        return XmlTypeName {namespaceOf(qname.first(colon)), QString::fromUtf8(qname.sliced(colon + 1))};
     }
 
     void startElement(const char *qualified, const char **attributes)
@@ -298,8 +298,8 @@ struct SoapTreeBuilder::State
         }
         const qsizetype before = run.converted.size();
         run.converted.resize(before + run.text.size());
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(
+            QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         const QChar *end = decoder.appendToBuffer(run.converted.data() + before, run.text);
         run.converted.truncate(end - run.converted.constData());
         run.convertedBytes += run.text.size();
@@ -422,8 +422,8 @@ struct SoapTreeBuilder::State
                 // UTF-16 starts with a byte order mark or a zero byte beside the first '<'; the text decoder
                 // reads UTF-8 only.
                 const auto first = static_cast<unsigned char>(head[0]);
-                const bool utf8 = (first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\n'
-                                   || first == '\r')
+                const bool utf8
+                    = (first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\n' || first == '\r')
                     && head[1] != '\0';
                 scan = utf8 && decodeText ? Scan::Text : Scan::ParserOnly;
                 const QByteArray start = std::exchange(head, {});
@@ -434,7 +434,7 @@ struct SoapTreeBuilder::State
                 if (scanDepth >= 1 && decodeText) {
                     qsizetype consumed = 0;
                     if (runs.empty() || runs.back().at != fed)
-                        runs.push_back(Run{fed, {}, {}, 0});
+                        runs.push_back(Run {fed, {}, {}, 0});
                     Run &run = runs.back();
                     const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, &run.text);
                     bytes = bytes.sliced(consumed);
@@ -518,7 +518,8 @@ struct SoapTreeBuilder::State
         if (!noteEvent())
             return;
         --namespacesInScope;
-        const auto found = bindings.find(prefix ? QByteArray::fromRawData(prefix, qsizetype(std::strlen(prefix))) : QByteArray());
+        const auto found
+            = bindings.find(prefix ? QByteArray::fromRawData(prefix, qsizetype(std::strlen(prefix))) : QByteArray());
         if (found != bindings.end() && !found->empty())
             found->pop_back();
     }
@@ -531,8 +532,7 @@ struct SoapTreeBuilder::State
 
     void notWellFormed()
     {
-        refuse(SoapDocument::Problem::NotWellFormed,
-               QString::fromLatin1(XML_ErrorString(XML_GetErrorCode(parser))));
+        refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(XML_ErrorString(XML_GetErrorCode(parser))));
     }
 };
 

@@ -67,8 +67,8 @@ QString take(QByteArray &utf8)
     QChar *out = text.data();
     for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
         // A U+FEFF at the start of a piece is a character of the text, not a byte order mark.
-        QStringDecoder decoder(QStringConverter::Utf8,
-                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        QStringDecoder decoder(
+            QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         decoder.appendToBuffer(out + piece->unitsBefore, QByteArrayView(utf8.constData() + piece->start, piece->size));
         utf8.truncate(piece->start);
         utf8.squeeze();

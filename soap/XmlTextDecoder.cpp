@@ -11,7 +11,7 @@ namespace {
 // something ('<', '&'), may end "]]>" (']', '>'), or need a look at the next byte (CR); LF is counted.
 constexpr std::array<bool, 256> plainBytes()
 {
-    std::array<bool, 256> plain{};
+    std::array<bool, 256> plain {};
     for (int c = 0x20; c < 0x7F; ++c)
         plain[c] = true;
     plain[0x7F] = true;
@@ -291,8 +291,9 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
             return consumed = i, fail(m_reference != Reference::None ? "unterminated reference" : "invalid UTF-8");
         }
         if (!step(bytes[i], out))
-            return consumed = i, fail(m_sequenceNeeded || bytes[i] >= 0x80 ? "invalid UTF-8 or character"
-                                                                             : "invalid character or reference");
+            return consumed = i,
+                   fail(m_sequenceNeeded || bytes[i] >= 0x80 ? "invalid UTF-8 or character"
+                                                             : "invalid character or reference");
         ++i;
     }
     consumed = size;

@@ -14,7 +14,7 @@ namespace {
 [[noreturn]] void differ(const char *what, const QByteArray &input, qsizetype slice)
 {
     std::fprintf(stderr, "the trees differ (%s) with slices of %lld bytes for: %s\n", what,
-                 static_cast<long long>(slice), input.toPercentEncoding().constData());
+        static_cast<long long>(slice), input.toPercentEncoding().constData());
     std::abort();
 }
 
@@ -22,7 +22,8 @@ void compare(const SoapElement &a, const SoapElement &b, const QByteArray &input
 {
     if (a.nameSpace != b.nameSpace || a.name != b.name)
         differ("name", input, slice);
-    if (a.id != b.id || a.href != b.href || a.nil != b.nil || a.root != b.root || a.xsiType.has_value() != b.xsiType.has_value()
+    if (a.id != b.id || a.href != b.href || a.nil != b.nil || a.root != b.root
+        || a.xsiType.has_value() != b.xsiType.has_value()
         || (a.xsiType && (a.xsiType->nameSpace != b.xsiType->nameSpace || a.xsiType->name != b.xsiType->name)))
         differ("attributes", input, slice);
     if (a.text != b.text)
@@ -50,7 +51,8 @@ SoapDocument build(const QByteArray &input, SoapTreeBuilder::TextReading reading
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    const SoapDocument reference = build(input, SoapTreeBuilder::TextReading::ParserOnly, qMax<qsizetype>(input.size(), 1));
+    const SoapDocument reference
+        = build(input, SoapTreeBuilder::TextReading::ParserOnly, qMax<qsizetype>(input.size(), 1));
 
     // Every size from one byte up to 16, then a size that the input itself picks, then the whole input.
     QList<qsizetype> slices;

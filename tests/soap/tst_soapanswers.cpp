@@ -288,19 +288,7 @@ private Q_SLOTS:
 
     void stringAnswers()
     {
-        QFETCH(QByteArray, answer);
-        QFETCH(int, status);
-        QFETCH(QString, outcome);
-        CannedReply reply = CannedReply::xml(answer, status);
-        if (status != 200)
-            reply.headers = {{"Content-Type", "text/html"}};
-        m_server->setReply(reply);
-        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
-        if (outcome.contains(u'*')) {
-            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
-        } else {
-            QCOMPARE(actual, outcome);
-        }
+        readStringAnswer(CannedReply::Delivery::Whole);
     }
 
     // The same answers, one byte per network packet: every reference, character and line end cut in two.
@@ -312,21 +300,9 @@ private Q_SLOTS:
     void stringAnswersByteByByte()
     {
         QFETCH(QByteArray, answer);
-        QFETCH(int, status);
-        QFETCH(QString, outcome);
         if (answer.size() > 4096)
             QSKIP("long answers are read in large pieces only");
-        CannedReply reply = CannedReply::xml(answer, status);
-        if (status != 200)
-            reply.headers = {{"Content-Type", "text/html"}};
-        reply.delivery = CannedReply::Delivery::ByteByByte;
-        m_server->setReply(reply);
-        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
-        if (outcome.contains(u'*')) {
-            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
-        } else {
-            QCOMPARE(actual, outcome);
-        }
+        readStringAnswer(CannedReply::Delivery::ByteByByte);
     }
 
     void mediaTypeOfUnusableAnswers_data()
@@ -363,13 +339,7 @@ private Q_SLOTS:
         reply.headers.clear();
         if (!contentType.isEmpty())
             reply.headers = {{"Content-Type", contentType}};
-        m_server->setReply(reply);
-        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
-        if (outcome.contains(u'*')) {
-            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
-        } else {
-            QCOMPARE(actual, outcome);
-        }
+        checkSaveOutcome(reply, outcome);
     }
 
     void booleanAnswers_data()
@@ -512,6 +482,31 @@ private Q_SLOTS:
     }
 
 private:
+    // A row of stringAnswers_data, the answer delivered as `delivery` says.
+    void readStringAnswer(CannedReply::Delivery delivery)
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        CannedReply reply = CannedReply::xml(answer, status);
+        if (status != 200)
+            reply.headers = {{"Content-Type", "text/html"}};
+        reply.delivery = delivery;
+        checkSaveOutcome(reply, outcome);
+    }
+
+    // `outcome` exact, or with '*' for any text.
+    void checkSaveOutcome(const CannedReply &reply, const QString &outcome)
+    {
+        m_server->setReply(reply);
+        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
+        if (outcome.contains(u'*')) {
+            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
+        } else {
+            QCOMPARE(actual, outcome);
+        }
+    }
+
     std::unique_ptr<CapturingServer> m_server;
     _di_QuorvanePortType m_service;
 };

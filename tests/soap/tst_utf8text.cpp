@@ -30,7 +30,8 @@ private Q_SLOTS:
         QTest::newRow("several-pieces") << QByteArray("\xe2\x82\xac").repeated(3 * Piece / 3 + 7);
         for (int shift = 1; shift <= 3; ++shift) {
             QTest::addRow("two-byte-character-across-a-cut-%d", shift) << around(Piece - shift, "\xc3\xa8\xc3\xa8");
-            QTest::addRow("three-byte-character-across-a-cut-%d", shift) << around(Piece - shift, "\xe2\x82\xac\xe2\x82\xac");
+            QTest::addRow("three-byte-character-across-a-cut-%d", shift)
+                << around(Piece - shift, "\xe2\x82\xac\xe2\x82\xac");
             QTest::addRow("four-byte-character-across-a-cut-%d", shift)
                 << around(Piece - shift, "\xf0\x9f\x9a\xaa\xf0\x9f\x9a\xaa");
         }
