@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "SoapTreeBuilder.h"
 
+#include "MarkupScanner.h"
 #include "SoapNames.h"
 #include "XmlTextDecoder.h"
 
@@ -78,16 +79,12 @@ struct SoapTreeBuilder::State
         Start, // the first two bytes tell whether the document is in an encoding like UTF-8
         Text,
         MarkupHead, // a '<' and what follows, until the kind of markup is known
-        Tag,
-        Comment,
-        Instruction,
-        Cdata,
+        Markup,
         ParserOnly, // everything to expat
     };
     Scan scan = Scan::Start;
     QByteArray head;
-    char quote = 0; // the quote of an attribute value open in a tag
-    char previous[2] = {}; // the two bytes before, in a comment, instruction or CDATA section
+    MarkupScanner markup;
     bool decodeText = true; // the declaration names no other encoding than UTF-8
     XmlTextDecoder text;
     // Expat reports an element a little after its tag (it looks ahead), so the text decoded here waits, with the
@@ -103,8 +100,6 @@ struct SoapTreeBuilder::State
     };
     std::vector<Run> runs;
     int scanDepth = 0; // of the elements, as the tags scanned here say
-    bool endTag = false; // the tag being scanned
-    char lastInTag = 0; // its last byte outside a quoted value: '/' before '>' makes it an empty element
     bool firstItem = true;
     QByteArray declaration; // the XML declaration, whose encoding says whether text may be decoded here
     const QByteArray envelopeNs = SoapNames::envelope().toUtf8();
@@ -306,24 +301,6 @@ struct SoapTreeBuilder::State
         run.text.truncate(0); // its room is used again for the next piece
     }
 
-    // The encoding that the XML declaration names, read here since expat may report it after the text that
-    // follows it has been scanned.
-    void readDeclaration()
-    {
-        const QByteArray d = std::exchange(declaration, {});
-        if (!d.startsWith("<?xml") || d.size() < 6 || !(d[5] == ' ' || d[5] == '\t' || d[5] == '\r' || d[5] == '\n'))
-            return;
-        const qsizetype at = d.indexOf("encoding");
-        if (at < 0)
-            return;
-        qsizetype quoteAt = at + 8;
-        while (quoteAt < d.size() && d[quoteAt] != '"' && d[quoteAt] != '\'')
-            ++quoteAt;
-        const qsizetype end = quoteAt < d.size() ? d.indexOf(d[quoteAt], quoteAt + 1) : -1;
-        if (end < 0 || d.sliced(quoteAt + 1, end - quoteAt - 1).compare("UTF-8", Qt::CaseInsensitive) != 0)
-            decodeText = false; // expat reads it, or refuses it
-    }
-
     // Gives expat the next bytes of the document, in pieces that fit its int sizes.
     void parse(QByteArrayView bytes)
     {
@@ -342,68 +319,6 @@ struct SoapTreeBuilder::State
             else if (fed - lastEventEnd > SoapLimits::MaxMarkupBytes)
                 refuse(SoapDocument::Problem::MarkupTooLong);
         }
-    }
-
-    // Where the markup item being scanned ends in `bytes` (just after its '>'), or -1 when it goes on.
-    qsizetype itemEnd(QByteArrayView bytes)
-    {
-        if (scan == Scan::Tag) {
-            for (qsizetype i = 0; i < bytes.size(); ++i) {
-                const char c = bytes[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    return i + 1;
-                } else {
-                    lastInTag = c;
-                }
-            }
-            return -1;
-        }
-        // "-->", "?>" or "]]>", made of bytes after the item's opening only: "<!-->" opens a comment, no more.
-        const char mark = scan == Scan::Comment ? '-' : scan == Scan::Instruction ? '?' : ']';
-        const bool twoMarks = scan != Scan::Instruction;
-        auto before = [&](qsizetype at, int back) { // the byte `back` places before `at`, 0 before the opening
-            return at - back >= 0 ? bytes[at - back] : previous[2 - (back - at)];
-        };
-        for (qsizetype from = 0;;) {
-            const qsizetype at = bytes.indexOf('>', from);
-            if (at < 0)
-                break;
-            if (before(at, 1) == mark && (!twoMarks || before(at, 2) == mark))
-                return at + 1;
-            from = at + 1;
-        }
-        if (bytes.size() >= 2) {
-            previous[0] = bytes[bytes.size() - 2];
-            previous[1] = bytes[bytes.size() - 1];
-        } else if (bytes.size() == 1) {
-            previous[0] = previous[1];
-            previous[1] = bytes[0];
-        }
-        return -1;
-    }
-
-    // Once the bytes after a '<' tell what starts there: its kind, or ParserOnly for what expat alone judges
-    // (a DTD, which it refuses, or something that is no markup). Stays MarkupHead while it cannot tell.
-    Scan kindOf(QByteArrayView h) const
-    {
-        if (h.size() < 2)
-            return Scan::MarkupHead;
-        if (h[1] == '?')
-            return Scan::Instruction;
-        if (h[1] != '!')
-            return Scan::Tag;
-        for (const QByteArrayView opening : {QByteArrayView("<!--"), QByteArrayView("<![CDATA[")}) {
-            if (h.size() < opening.size() && opening.startsWith(h))
-                return Scan::MarkupHead;
-            if (h.startsWith(opening))
-                return opening.size() == 4 ? Scan::Comment : Scan::Cdata;
-        }
-        return Scan::ParserOnly;
     }
 
     void write(QByteArrayView bytes)
@@ -453,34 +368,33 @@ struct SoapTreeBuilder::State
                         scan = Scan::MarkupHead;
                 }
                 break;
-            case Scan::MarkupHead:
-                while (!bytes.isEmpty() && kindOf(head) == Scan::MarkupHead) {
+            case Scan::MarkupHead: {
+                while (!bytes.isEmpty() && MarkupScanner::kindOf(head) == MarkupScanner::Kind::Unknown) {
                     head += bytes.front();
                     bytes = bytes.sliced(1);
                 }
-                if (kindOf(head) == Scan::MarkupHead)
+                const MarkupScanner::Kind kind = MarkupScanner::kindOf(head);
+                if (kind == MarkupScanner::Kind::Unknown)
                     return;
-                scan = kindOf(head);
-                quote = 0;
-                previous[0] = previous[1] = 0;
-                endTag = head[1] == '/';
-                lastInTag = 0;
-                if (std::exchange(firstItem, false) && scan == Scan::Instruction)
-                    declaration = head;
-                if (scan == Scan::Tag) {
-                    // The byte after '<' is the tag's own, and may already be its end.
-                    const QByteArray opening = std::exchange(head, {});
-                    parse(QByteArrayView(opening).first(1));
-                    write(QByteArrayView(opening).sliced(1));
-                } else {
+                if (kind == MarkupScanner::Kind::Other) {
+                    scan = Scan::ParserOnly;
                     parse(std::exchange(head, {}));
+                    break;
                 }
+                scan = Scan::Markup;
+                markup.start(kind, head);
+                // The declaration's encoding is read here: expat may report it after the text that follows.
+                if (std::exchange(firstItem, false) && kind == MarkupScanner::Kind::Instruction)
+                    declaration = head;
+                // A tag's head holds a byte of the tag after its '<', which may already be its end.
+                const QByteArray opening = std::exchange(head, {});
+                const qsizetype openingSize = MarkupScanner::openingSize(kind);
+                parse(QByteArrayView(opening).first(openingSize));
+                write(QByteArrayView(opening).sliced(openingSize));
                 break;
-            case Scan::Tag:
-            case Scan::Comment:
-            case Scan::Instruction:
-            case Scan::Cdata: {
-                const qsizetype end = itemEnd(bytes);
+            }
+            case Scan::Markup: {
+                const qsizetype end = markup.end(bytes);
                 const QByteArrayView item = end < 0 ? bytes : bytes.first(end);
                 if (!declaration.isEmpty()) {
                     declaration += item.first(std::min<qsizetype>(item.size(), 256));
@@ -490,10 +404,9 @@ struct SoapTreeBuilder::State
                 parse(item);
                 bytes = end < 0 ? QByteArrayView() : bytes.sliced(end);
                 if (end >= 0) {
-                    if (scan == Scan::Tag)
-                        scanDepth += endTag ? -1 : lastInTag == '/' ? 0 : 1;
-                    if (!declaration.isEmpty())
-                        readDeclaration();
+                    scanDepth += markup.depthChange();
+                    if (!declaration.isEmpty() && MarkupScanner::declaresOtherEncoding(std::exchange(declaration, {})))
+                        decodeText = false; // expat reads it, or refuses it
                     scan = Scan::Text;
                     text.restart();
                 }
