@@ -342,6 +342,32 @@ private Q_SLOTS:
         checkSaveOutcome(reply, outcome);
     }
 
+    // A reader that refuses an answer stops its download: the rest of a hostile answer is never received.
+    void refusedAnswerIsNotReceivedToItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("opening");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("empty-elements") << QByteArray(">") << QByteArray("<a/>")
+                                        << u"SoapError:"_s + SoapErrors::tooManyElements(SoapLimits::MaxElements);
+        QTest::newRow("unclosed-elements") << QByteArray(">") << QByteArray("<a>") << u"SoapError:"_s + SoapErrors::tooDeep();
+        QTest::newRow("endless-attribute") << QByteArray(" a=\"") << QByteArray("x")
+                                           << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+    }
+
+    void refusedAnswerIsNotReceivedToItsEnd()
+    {
+        QFETCH(QByteArray, opening);
+        QFETCH(QByteArray, filler);
+        constexpr qint64 Size = 90'000'000;
+        const QByteArray answer = saveAnswer("<return");
+        CannedReply reply;
+        reply.streamed = CannedReply::Streamed{answer.first(answer.indexOf("<return") + 7) + opening, filler, Size, "/>"};
+        m_server->setReply(reply);
+        QTEST(outcomeOf([&] { return m_service->save(u"S"_s); }), "outcome");
+        QVERIFY2(m_server->streamedBytesSent() < Size / 2, qPrintable(QString::number(m_server->streamedBytesSent())));
+    }
+
     void booleanAnswers_data()
     {
         QTest::addColumn<QByteArray>("text");
