@@ -8,7 +8,8 @@
 //   bench_soap_session envelopes FOLDER          the request bodies of those seven calls, as this layer writes them,
 //                                                with a placeholder token (for the curl floor)
 //   bench_soap_session hostile SHAPE             getDataConfigurator answered by a server in this process with a
-//                                                hostile answer (elements, attributes, namespaces, depth, long-tag),
+//                                                hostile answer (elements, attributes, namespaces, depth, long-tag,
+//                                                oversized),
 //                                                which the reader must refuse
 // Prints "calls_ms <milliseconds>" for the timed part; a retrieval also prints "read_ms" and "read_peak_kib", the
 // time and the peak resident memory up to the quote's text in hand, before the hand-off file is written. Exits 1
@@ -103,6 +104,9 @@ CannedReply hostileAnswer(const QString &shape)
         streamed("<a>", tail); // 96 MB of elements never closed
     } else if (shape == u"long-tag") {
         reply.streamed = CannedReply::Streamed{head + " a=\"", "x", 96'000'000, "\">" + tail};
+    } else if (shape == u"oversized") {
+        // 200 MB of text, with no length announced: the size limit counts the bytes as they come.
+        reply.streamed = CannedReply::Streamed{head + ">", "devis ", 200'000'000, tail, false};
     } else if (shape == u"attributes" || shape == u"namespaces") {
         QByteArray body = head;
         const bool attributes = shape == u"attributes";

@@ -229,6 +229,7 @@ HOSTILE_SHAPES = [
     ("attributes", "80,000 attributes on one element (0.8 MB)", "attributs"),
     ("namespaces", "40,000 namespace declarations on one element (0.9 MB)", "espaces de noms"),
     ("long-tag", "one attribute value of 96 MB", "balise"),
+    ("oversized", "200 MB of text without a Content-Length", "volumineuse"),
 ]
 
 

@@ -94,8 +94,11 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(reply.streamed ? reply.streamed->size() : reply.body.size())
-        + "\r\n\r\n";
+    if (reply.streamed && !reply.streamed->announceLength)
+        head += "Connection: close\r\n\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(reply.streamed ? reply.streamed->size() : reply.body.size())
+            + "\r\n\r\n";
     if (reply.streamed) {
         socket->write(head);
         stream(socket, *reply.streamed);
@@ -160,6 +163,8 @@ void CapturingServer::stream(QTcpSocket *socket, const CannedReply::Streamed &bo
             } else {
                 sent(socket->write(body.suffix));
                 *state = 3;
+                if (!body.announceLength)
+                    socket->disconnectFromHost();
             }
         }
     };
