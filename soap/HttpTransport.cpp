@@ -122,7 +122,6 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (!sink)
             answer.body = reply->readAll();
-        answer.bodyRefused = refused;
         return answer;
     }
 

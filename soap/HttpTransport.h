@@ -22,7 +22,6 @@ struct HttpAnswer
     QString reason;
     QByteArray contentType;
     QByteArray body; // empty when the body went to an AnswerSink
-    bool bodyRefused = false; // the sink wanted no more of the body, which was then not received to its end
 };
 
 /**
