@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: MIT
 #include "DiagnosticReport.h"
 
+#include "BoundedText.h"
+
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QUrl>
@@ -15,14 +18,48 @@ const QString PasswordMask = u"********"_s;
 constexpr qsizetype TokenPrefixMinimumLength = 12;
 constexpr qsizetype TokenPrefixLength = 4;
 
+// The secret in every form a text may carry it: each character as it stands, percent-encoded (an address's user
+// part) or as an XML character reference or entity (a fault that echoes the request), and its runs of blanks
+// however they were collapsed or encoded.
+QString secretPattern(const QString &secret)
+{
+    static const QString Blank = u"(?:\\s|%(?i:20|09|0a|0d)|&#(?:32|9|10|13|x(?i:20|9|a|d));)"_s;
+    QString pattern;
+    const QList<uint> codePoints = secret.toUcs4();
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        const char32_t c = codePoints.at(i);
+        if (QChar::isSpace(c)) {
+            while (i + 1 < codePoints.size() && QChar::isSpace(codePoints.at(i + 1)))
+                ++i;
+            // Blanks at either end may have been trimmed with the line.
+            const bool atAnEnd = pattern.isEmpty() || i + 1 == codePoints.size();
+            pattern += Blank + (atAnEnd ? u"*"_s : u"+"_s);
+            continue;
+        }
+        const QString character = QString::fromUcs4(&c, 1);
+        QStringList forms {QRegularExpression::escape(character)};
+        QString percent;
+        for (const char byte : character.toUtf8())
+            percent += u"%(?i:%1)"_s.arg(uint(quint8(byte)), 2, 16, QChar(u'0'));
+        forms.append(percent);
+        forms.append(u"&#0*%1;"_s.arg(uint(c)));
+        forms.append(u"&#(?i:x)0*(?i:%1);"_s.arg(uint(c), 0, 16));
+        static const QHash<char32_t, QString> entities {
+            {U'&', u"&amp;"_s}, {U'<', u"&lt;"_s}, {U'>', u"&gt;"_s}, {U'"', u"&quot;"_s}, {U'\'', u"&apos;"_s}};
+        if (entities.contains(c))
+            forms.append(entities.value(c));
+        pattern += u"(?:"_s + forms.join(u'|') + u')';
+    }
+    return pattern;
+}
+
 // Masks `secret` where it stands on its own, not inside a longer word: a one-letter password must not wipe
 // every such letter out of the line, and "demo" as the password still hides "demo" as the login.
 QString masked(const QString &text, const QString &secret, const QString &replacement)
 {
-    if (secret.isEmpty() || !text.contains(secret))
+    if (secret.trimmed().isEmpty())
         return text;
-    const QRegularExpression standalone(
-        u"(?<![\\p{L}\\p{N}])"_s + QRegularExpression::escape(secret) + u"(?![\\p{L}\\p{N}])"_s);
+    const QRegularExpression standalone(u"(?<![\\p{L}\\p{N}])"_s + secretPattern(secret) + u"(?![\\p{L}\\p{N}])"_s);
     QString result = text;
     result.replace(standalone, replacement);
     return result;
@@ -48,8 +85,9 @@ void DiagnosticReport::setSessionToken(const QString &token)
 
 void DiagnosticReport::line(const QString &text)
 {
-    // Flushed line by line, so that a step that hangs shows how far the run came.
-    m_out << redacted(text) << Qt::endl;
+    // Flushed line by line, so that a step that hangs shows how far the run came. Cut after the secrets are masked,
+    // so that no cut leaves part of one.
+    m_out << Platform::boundedText(redacted(text)) << Qt::endl;
 }
 
 void DiagnosticReport::passed(const QString &label, qint64 milliseconds, const QString &detail)

@@ -31,6 +31,11 @@ UnicodeString invalidConfiguratorUrl()
     return u"L'adresse du configurateur reçue du service n'est pas valide."_s;
 }
 
+UnicodeString browserNotOpened(const UnicodeString &address)
+{
+    return u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\n%1"_s.arg(address);
+}
+
 UnicodeString emptyReference()
 {
     return u"Erreur lors de la récupération des données : DocumentRef vide."_s;

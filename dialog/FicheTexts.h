@@ -13,6 +13,7 @@ UnicodeString invalidServiceAddress();
 UnicodeString updateModule();
 UnicodeString initialisationFailed(); // without a final full stop, as users know it
 UnicodeString invalidConfiguratorUrl();
+UnicodeString browserNotOpened(const UnicodeString &address);
 // Retrieval.
 UnicodeString emptyReference();
 UnicodeString emptyXml();

@@ -50,10 +50,17 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             return FService->getUrlProject(FSession, &project);
         });
         const AnsiString shellUrl = TextForms::toAnsi(url);
-        if (!shellUrl.isEmpty() && !Platform::isWebAddress(fromAnsi(shellUrl))) {
+        if (shellUrl.isEmpty()) {
+            ShellOpen(shellUrl); // opens nothing, and the dialog waits
+            return;
+        }
+        const UnicodeString address = Platform::webAddress(fromAnsi(shellUrl));
+        if (address.isEmpty()) {
             ShowMessage(FicheTexts::invalidConfiguratorUrl());
             return;
         }
-        ShellOpen(shellUrl);
+        // Without a browser the user would wait for a page that never comes: the address, to open by hand.
+        if (!ShellOpen(TextForms::toAnsi(address)))
+            ShowMessage(FicheTexts::browserNotOpened(address));
     });
 }

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace Ui {
 class TFicheQuorvaneRecupDevis;
@@ -82,11 +83,20 @@ public slots:
 private:
     friend class TestAccess;
 
-    // Runs one blocking service call with the dialog busy: painted, wait cursor, no input, no closing.
+    // Runs blocking work with the dialog busy: painted, wait cursor, « Récupérer le devis » disabled. « Annuler et
+    // ne rien récupérer » and the close box still end the program: the call in progress is abandoned and EAbort
+    // leaves the handler without a word, so that nothing more is called or written.
     template <class Call> auto whileBusy(Call &&call)
     {
-        BusyScope busy(this, {btnDevisRecuperer, btnAnnulerRecuperation});
-        return call();
+        BusyScope busy(this, {btnDevisRecuperer}, {btnAnnulerRecuperation});
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            busy.end();
+        } else {
+            auto result = call();
+            busy.end();
+            return result;
+        }
     }
 
     std::unique_ptr<Ui::TFicheQuorvaneRecupDevis> m_layout;

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "Dialogs.h"
 
+#include "BoundedText.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -31,8 +33,10 @@ QWidget *ownerWindow()
     return nullptr;
 }
 
-void showBox(MessageKind kind, const UnicodeString &text)
+void showBox(MessageKind kind, const UnicodeString &fullText)
 {
+    // An error's text may carry what a service sent, megabytes of it.
+    const UnicodeString text = boundedText(fullText);
     const UnicodeString title = messageBoxTitle();
     if (const MessageBoxHook &hook = installedHook()) {
         hook(kind, title, text);
@@ -42,6 +46,8 @@ void showBox(MessageKind kind, const UnicodeString &text)
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon, title, text,
         QMessageBox::Ok, ownerWindow());
     box.setTextFormat(Qt::PlainText);
+    // An address or an error's detail can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     box.exec();
 }
 

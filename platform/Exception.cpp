@@ -20,3 +20,8 @@ const char *Exception::what() const noexcept
 {
     return m_what.constData();
 }
+
+EAbort::EAbort()
+    : Exception(QString())
+{
+}

@@ -22,3 +22,11 @@ private:
     QString m_message;
     QByteArray m_what;
 };
+
+// The silent error: the user ended what was running (left the program during a service call). It unwinds the
+// handler like any error, and no report shows it.
+class EAbort : public Exception
+{
+public:
+    EAbort();
+};

@@ -33,6 +33,8 @@ void reportCurrentException() noexcept
     try {
         try {
             throw;
+        } catch (const EAbort &) {
+            // Silent by design: the user asked for it.
         } catch (const Exception &error) {
             if (Application)
                 Application->ShowException(error);
@@ -245,6 +247,9 @@ void TApplication::Run()
 
 void TApplication::ShowException(const Exception &error)
 {
+    // The user ended what was running: there is nothing to tell.
+    if (dynamic_cast<const EAbort *>(&error))
+        return;
     Platform::showErrorMessage(error.Message());
 }
 

@@ -12,8 +12,10 @@ public:
     void Add(const UnicodeString &item) { m_items.append(item); }
     int Count() const { return static_cast<int>(m_items.size()); }
 
-    // Every item in the 8-bit code page followed by CR LF, nothing else. The file is replaced atomically: a
-    // write that fails leaves the earlier file exactly as it was. Raises Exception on failure.
+    // Every item in the 8-bit code page followed by CR LF, nothing else. A file in a folder that takes new files is
+    // replaced atomically: a write that fails leaves the earlier file exactly as it was. A file in a folder that
+    // takes none, or named through a symbolic link, is rewritten in place. A folder, pipe or device, and a link to
+    // nothing, are refused. No temporary file is left. Raises Exception on failure.
     void SaveToFile(const UnicodeString &fileName) const;
 
 private:
@@ -22,4 +24,6 @@ private:
 
 namespace StringListTexts {
 UnicodeString cannotWrite(const UnicodeString &fileName, const UnicodeString &reason);
-}
+UnicodeString notARegularFile();
+UnicodeString danglingLink();
+} // namespace StringListTexts

@@ -4,6 +4,7 @@
 
 #include "InvRegistry.h"
 #include "RemClassRegistry.h"
+#include "SoapErrors.h"
 #include "SoapNames.h"
 
 #include <QXmlStreamWriter>
@@ -11,6 +12,25 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The characters of XML 1.0: tab, line feed, carriage return, and the rest from U+0020 but for the surrogates
+// (in pairs they are characters beyond U+FFFF), U+FFFE and U+FFFF.
+bool carriesInXml(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= 0x20 && c < 0xD800)
+            continue;
+        if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0xE000 && c <= 0xFFFD))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
 
 class RequestWriter
 {
@@ -31,6 +51,7 @@ public:
         m_xml.writeAttribute(SoapNames::envelope(), u"encodingStyle"_s, SoapNames::encoding());
         m_xml.writeStartElement(SoapNames::envelope(), u"Body"_s);
 
+        m_operation = op.name;
         m_xml.writeNamespace(iface.nameSpace, u"NS1"_s);
         m_xml.writeStartElement(iface.nameSpace, op.name);
         for (qsizetype i = 0; i < op.params.size(); ++i) {
@@ -70,6 +91,10 @@ private:
     // A raw CR would reach the service as LF (XML end-of-line handling): it travels as a character reference.
     void writeText(const QString &text)
     {
+        // A character XML cannot carry would be dropped or break the body: the call is refused before anything
+        // goes out, naming where it stands and never the value (a password, say).
+        if (!carriesInXml(text))
+            throw SoapRequestError(SoapErrors::unsendableText(m_operation, m_path.join(u'.')));
         qsizetype from = 0;
         for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', from)) {
             m_xml.writeCharacters(text.mid(from, cr - from));
@@ -82,12 +107,14 @@ private:
     void startAccessor(const QString &name)
     {
         m_xml.writeStartElement(name);
+        m_path.append(name);
         ++m_depth;
     }
 
     void endAccessor()
     {
         m_xml.writeEndElement();
+        m_path.removeLast();
         // Prefixes declared on this element go out of scope with it.
         while (!m_declaredAt.isEmpty() && m_declaredAt.last().second == m_depth)
             m_prefixes.remove(m_declaredAt.takeLast().first);
@@ -152,6 +179,8 @@ private:
     }
 
     QXmlStreamWriter m_xml;
+    QString m_operation;
+    QStringList m_path; // the accessors from the parameter down to the value being written
     QHash<QString, QString> m_prefixes;
     QList<std::pair<QString, int>> m_declaredAt;
     int m_depth = 0;

@@ -93,10 +93,29 @@ void THTTPRIO::setIdleTimeout(std::chrono::milliseconds timeout)
     m_idleTimeout = timeout;
 }
 
+void THTTPRIO::setTotalTimeout(std::chrono::milliseconds timeout)
+{
+    m_totalTimeout = timeout;
+    if (m_transport)
+        m_transport->setTotalTimeout(timeout);
+}
+
+void THTTPRIO::setFreshConnectionAfter(std::chrono::milliseconds idle)
+{
+    m_freshConnectionAfter = idle;
+    if (m_transport)
+        m_transport->setFreshConnectionAfter(idle);
+}
+
 HttpTransport &THTTPRIO::transport()
 {
-    if (!m_transport)
+    if (!m_transport) {
         m_transport = std::make_unique<HttpTransport>();
+        if (m_totalTimeout)
+            m_transport->setTotalTimeout(*m_totalTimeout);
+        if (m_freshConnectionAfter)
+            m_transport->setFreshConnectionAfter(*m_freshConnectionAfter);
+    }
     return *m_transport;
 }
 

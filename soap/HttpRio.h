@@ -15,6 +15,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 
 class HttpTransport;
 class InterfaceStub;
@@ -60,6 +61,10 @@ public:
     /** Idle limit of an exchange: a call during which no byte arrives for this long fails. */
     void setIdleTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds idleTimeout() const { return m_idleTimeout; }
+    /** Total limit of an exchange (10 minutes unless set): a call still running then fails, bytes coming or not. */
+    void setTotalTimeout(std::chrono::milliseconds timeout);
+    /** After this long without a call (2 seconds unless set), the next one starts on a new connection. */
+    void setFreshConnectionAfter(std::chrono::milliseconds idle);
 
     /** Sends one operation and waits for its answer; raises the fault or transport error instead of returning. */
     QVariant invoke(const InterfaceInfo &iface, int operation, const QVariantList &args);
@@ -76,6 +81,8 @@ private:
     int m_refCount = 0;
     bool m_ownedByReferences = false;
     std::chrono::milliseconds m_idleTimeout;
+    std::optional<std::chrono::milliseconds> m_totalTimeout;
+    std::optional<std::chrono::milliseconds> m_freshConnectionAfter;
     std::map<QUuid, std::unique_ptr<InterfaceStub>> m_stubs;
     std::unique_ptr<HttpTransport> m_transport;
 };

@@ -3,6 +3,8 @@
 #include "HttpTransport.h"
 
 #include "AnswerSink.h"
+#include "BusyScope.h"
+#include "OneShotUpload.h"
 #include "SoapErrors.h"
 
 #include <QEventLoop>
@@ -10,6 +12,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,10 +23,34 @@ constexpr qint64 ReadAheadBytes = 1024 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
+// A service that sends a byte now and then never trips the idle limit: this one ends it all the same.
+constexpr std::chrono::milliseconds DefaultTotalTimeout = std::chrono::minutes(10);
+// Below the keep-alive time of common servers (5 s and more): a connection idle for longer may be closing as the
+// next request goes out, and that request could not be sent again. The session start's calls follow each other
+// closely and share one connection; the retrieval, minutes later in the browser, starts on a new one.
+constexpr std::chrono::milliseconds DefaultFreshConnectionAfter = std::chrono::seconds(2);
+
+// The errors that Qt derives from a complete HTTP answer's status: that answer is for the SOAP layer to judge.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    if (error == QNetworkReply::ContentReSendError)
+        return false;
+    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+int wholeSeconds(std::chrono::milliseconds duration)
+{
+    return static_cast<int>(std::chrono::ceil<std::chrono::seconds>(duration).count());
+}
+
 } // namespace
 
 HttpTransport::HttpTransport()
     : m_manager(std::make_unique<QNetworkAccessManager>())
+    , m_totalTimeout(DefaultTotalTimeout)
+    , m_freshConnectionAfter(DefaultFreshConnectionAfter)
 {
     // The system's proxy settings apply, as the platform's own HTTP stack honours them.
     QNetworkProxyFactory::setUseSystemConfiguration(true);
@@ -43,17 +70,30 @@ QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::millisecond
     return request;
 }
 
+void HttpTransport::dropIdleConnections()
+{
+    if (m_sinceLastExchange.isValid() && std::chrono::milliseconds(m_sinceLastExchange.elapsed()) > m_freshConnectionAfter)
+        m_manager->clearConnectionCache();
+}
+
 HttpAnswer HttpTransport::post(const QUrl &url, const QString &soapAction, const QByteArray &body,
                                std::chrono::milliseconds idleTimeout, AnswerSink &sink)
 {
     QNetworkRequest req = request(url, idleTimeout);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
+    req.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
     req.setRawHeader(QByteArrayLiteral("SOAPAction"), soapAction.toUtf8());
-    return exchange(m_manager->post(req, body), url, idleTimeout, &sink);
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    dropIdleConnections();
+    auto *upload = new OneShotUpload(body);
+    QNetworkReply *reply = m_manager->post(req, upload);
+    upload->setParent(reply);
+    return exchange(reply, url, idleTimeout, &sink);
 }
 
 QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTimeout)
 {
+    dropIdleConnections();
     HttpAnswer answer = exchange(m_manager->get(request(url, idleTimeout)), url, idleTimeout, nullptr);
     if (answer.status != 200)
         throw HttpTransportError(SoapErrors::httpStatus(url.toString(), answer.status, answer.reason));
@@ -65,6 +105,7 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
 {
     std::unique_ptr<QNetworkReply> owner(reply);
     bool tooLarge = false;
+    bool overTime = false;
     bool refused = false;
     qint64 passedOn = 0;
     // The body goes on as it arrives, so that neither Qt nor this layer holds it whole.
@@ -101,27 +142,54 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
                 reply->abort();
             }
         });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QTimer totalLimit;
+        totalLimit.setSingleShot(true);
+        totalLimit.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&totalLimit, &QTimer::timeout, &loop, [&] {
+            overTime = true;
+            reply->abort();
+        });
+        totalLimit.start(m_totalTimeout);
+        BusyScope::exec(loop);
+    }
+    m_sinceLastExchange.start();
+
+    // The wait ended before the exchange did: the user left the program meanwhile.
+    if (!reply->isFinished()) {
+        reply->abort();
+        throw EAbort();
     }
     passOn();
 
     const QString where = url.toString();
     if (tooLarge)
         throw HttpTransportError(SoapErrors::answerTooLarge(where, MaxAnswerBytes / (1024 * 1024)));
+    if (overTime)
+        throw HttpTransportError(SoapErrors::overTime(where, wholeSeconds(m_totalTimeout)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    // Any HTTP status is an answer for the SOAP layer to judge (a fault comes with 500), unless the
-    // exchange broke off before the whole answer was in.
-    const bool brokenOff = error == QNetworkReply::RemoteHostClosedError
-        || error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError;
-    if (status.isValid() && (refused || !brokenOff)) {
+    // Any HTTP status is an answer for the SOAP layer to judge (a fault comes with 500), unless the exchange broke
+    // off before the whole answer was in: a connection closed or timed out, a broken chunked framing.
+    const int statusCode = status.isValid() ? status.toInt() : 0;
+    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    // A redirect is not followed, so its target is what the user needs to hear. (For 307 and 308 Qt also reports
+    // that the body could not be sent again, which it never is.)
+    if (statusCode >= 300 && statusCode < 400 && reply->hasRawHeader("Location"))
+        throw HttpTransportError(
+            SoapErrors::redirected(where, statusCode, reason, QString::fromUtf8(reply->rawHeader("Location"))));
+    // A body that the reader refused was cut short on purpose: the answer is still the reader's to judge.
+    if (status.isValid() && (refused || error == QNetworkReply::NoError || isStatusError(error))) {
         HttpAnswer answer;
         answer.url = url;
-        answer.status = status.toInt();
-        answer.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        answer.status = statusCode;
+        answer.reason = reason;
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (!sink)
             answer.body = reply->readAll();
+        // Qt ends a chunked body at a chunk size it cannot read, without an error: nothing arrived then.
+        const bool nothingArrived = sink ? passedOn == 0 : answer.body.isEmpty();
+        if (nothingArrived && reply->rawHeader("Transfer-Encoding").trimmed().toLower() == "chunked")
+            throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::emptyChunkedBody()));
         return answer;
     }
 
@@ -134,8 +202,15 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
         throw HttpTransportError(SoapErrors::tlsFailed(where, reply->errorString()));
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
-        throw HttpTransportError(
-            SoapErrors::stalled(where, static_cast<int>(std::chrono::ceil<std::chrono::seconds>(idleTimeout).count())));
+        throw HttpTransportError(SoapErrors::stalled(where, wholeSeconds(idleTimeout)));
+    case QNetworkReply::ContentReSendError:
+        // Qt would have sent the request again on a new connection: after no answer at all, or (with a chunked
+        // answer) after part of one.
+        if (status.isValid())
+            throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::closedBeforeTheEnd()));
+        throw HttpTransportError(SoapErrors::closedWithoutAnswer(where));
+    case QNetworkReply::ProtocolFailure:
+        throw HttpTransportError(SoapErrors::brokenAnswer(where, reply->errorString()));
     default:
         throw HttpTransportError(SoapErrors::exchangeFailed(where, reply->errorString()));
     }

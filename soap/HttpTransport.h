@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QUrl>
 
@@ -25,8 +26,10 @@ struct HttpAnswer
 };
 
 /**
- * Blocks the caller until the exchange ends. Meanwhile the thread's events are processed, except user
- * input. Raises HttpTransportError when no HTTP answer arrives.
+ * Blocks the caller until the exchange ends. Meanwhile the thread's events are processed; what user input may
+ * do then is the busy form's business (BusyScope), and when the user leaves, the exchange is abandoned with
+ * EAbort. Raises HttpTransportError when no HTTP answer arrives. A request is sent once: never again by the
+ * HTTP layer after a connection broke.
  */
 class HttpTransport
 {
@@ -40,10 +43,20 @@ public:
     /** A GET whose answer must have status 200. */
     QByteArray get(const QUrl &url, std::chrono::milliseconds idleTimeout);
 
+    /** An exchange that runs longer than this fails, even while bytes keep coming. */
+    void setTotalTimeout(std::chrono::milliseconds timeout) { m_totalTimeout = timeout; }
+    /** After this long without an exchange, the next one starts on a new connection. */
+    void setFreshConnectionAfter(std::chrono::milliseconds idle) { m_freshConnectionAfter = idle; }
+
 private:
     HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout,
                         AnswerSink *sink);
     QNetworkRequest request(const QUrl &url, std::chrono::milliseconds idleTimeout) const;
 
+    void dropIdleConnections();
+
     std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::chrono::milliseconds m_totalTimeout;
+    std::chrono::milliseconds m_freshConnectionAfter;
+    QElapsedTimer m_sinceLastExchange;
 };

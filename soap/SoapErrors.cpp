@@ -2,15 +2,24 @@
 // SPDX-License-Identifier: MIT
 #include "SoapErrors.h"
 
+#include "BoundedText.h"
+
 #include <QLocale>
 
 using namespace Qt::Literals::StringLiterals;
+using Platform::boundedText;
 
 namespace SoapErrors {
 
 QString notRegistered(const QString &interfaceName)
 {
     return u"L'interface « %1 » n'est pas enregistrée : aucun appel n'est possible."_s.arg(interfaceName);
+}
+
+QString unsendableText(const QString &operation, const QString &parameter)
+{
+    return u"L'appel « %1 » n'est pas envoyé : le paramètre « %2 » contient un caractère que XML ne peut pas "
+           u"transmettre (caractère de contrôle ou non-caractère)."_s.arg(operation, parameter);
 }
 
 QString connectionRefused(const QString &url)
@@ -28,18 +37,60 @@ QString tlsFailed(const QString &url, const QString &detail)
     return u"La connexion sécurisée au service web « %1 » a échoué : %2"_s.arg(url, detail);
 }
 
+namespace {
+QString durationText(int seconds)
+{
+    if (seconds >= 120 && seconds % 60 == 0)
+        return u"%1 minutes"_s.arg(seconds / 60);
+    return seconds <= 1 ? u"1 seconde"_s : u"%1 secondes"_s.arg(seconds);
+}
+} // namespace
+
 QString stalled(const QString &url, int seconds)
 {
-    const QString duration = seconds <= 1 ? u"1 seconde"_s : u"%1 secondes"_s.arg(seconds);
-    return u"Le service web « %1 » ne répond plus : aucune donnée reçue pendant %2."_s.arg(url, duration);
+    return u"Le service web « %1 » ne répond plus : aucune donnée reçue pendant %2."_s.arg(url, durationText(seconds));
+}
+
+QString overTime(const QString &url, int seconds)
+{
+    return u"Le service web « %1 » n'a pas terminé sa réponse en %2 : l'échange est abandonné."_s.arg(
+        url, durationText(seconds));
+}
+
+QString closedWithoutAnswer(const QString &url)
+{
+    return u"Le service web « %1 » a fermé la connexion sans répondre ; l'appel n'a pas été renvoyé."_s.arg(url);
+}
+
+QString brokenAnswer(const QString &url, const QString &detail)
+{
+    return u"La réponse du service web « %1 » est arrivée incomplète ou mal découpée : %2"_s.arg(url, detail);
+}
+
+QString closedBeforeTheEnd()
+{
+    return u"la connexion a été fermée avant la fin de la réponse."_s;
+}
+
+QString emptyChunkedBody()
+{
+    return u"le transfert par morceaux n'a livré aucun octet."_s;
 }
 
 QString httpStatus(const QString &url, int status, const QString &reason)
 {
     QString text = u"Le service web « %1 » a répondu par une erreur HTTP %2"_s.arg(url).arg(status);
     if (!reason.isEmpty())
-        text += u" (%1)"_s.arg(reason);
+        text += u" (%1)"_s.arg(boundedText(reason));
     return text + u"."_s;
+}
+
+QString redirected(const QString &url, int status, const QString &reason, const QString &location)
+{
+    QString text = u"Le service web « %1 » a répondu par une redirection HTTP %2"_s.arg(url).arg(status);
+    if (!reason.isEmpty())
+        text += u" (%1)"_s.arg(boundedText(reason));
+    return text + u" vers « %1 », qui n'est pas suivie."_s.arg(boundedText(location));
 }
 
 QString exchangeFailed(const QString &url, const QString &detail)
@@ -55,7 +106,7 @@ QString answerTooLarge(const QString &url, qint64 mebibytes)
 QString notWellFormed(const QString &detail, qint64 line, qint64 column)
 {
     return u"La réponse du service web n'est pas un document XML bien formé : %1 (ligne %2, colonne %3)."_s
-        .arg(detail)
+        .arg(boundedText(detail))
         .arg(line)
         .arg(column);
 }
@@ -67,7 +118,8 @@ QString notSoapEnvelope()
 
 QString notSoapAnswer(const QString &mediaType)
 {
-    return u"La réponse du service web n'est pas une réponse SOAP : elle est de type « %1 »."_s.arg(mediaType);
+    return u"La réponse du service web n'est pas une réponse SOAP : elle est de type « %1 »."_s.arg(
+        boundedText(mediaType));
 }
 
 QString dtdRefused()
@@ -82,27 +134,27 @@ QString noResult(const QString &operation)
 
 QString invalidBoolean(const QString &text)
 {
-    return u"La réponse du service web contient une valeur booléenne invalide : « %1 »."_s.arg(text);
+    return u"La réponse du service web contient une valeur booléenne invalide : « %1 »."_s.arg(boundedText(text));
 }
 
 QString invalidInteger(const QString &text)
 {
-    return u"La réponse du service web contient un nombre entier invalide : « %1 »."_s.arg(text);
+    return u"La réponse du service web contient un nombre entier invalide : « %1 »."_s.arg(boundedText(text));
 }
 
 QString invalidEnumeration(const QString &text)
 {
-    return u"La réponse du service web contient une valeur d'énumération inconnue : « %1 »."_s.arg(text);
+    return u"La réponse du service web contient une valeur d'énumération inconnue : « %1 »."_s.arg(boundedText(text));
 }
 
 QString circularReference(const QString &href)
 {
-    return u"La réponse du service web contient une référence circulaire (« %1 »)."_s.arg(href);
+    return u"La réponse du service web contient une référence circulaire (« %1 »)."_s.arg(boundedText(href));
 }
 
 QString unknownReference(const QString &href)
 {
-    return u"La réponse du service web contient une référence sans cible (« %1 »)."_s.arg(href);
+    return u"La réponse du service web contient une référence sans cible (« %1 »)."_s.arg(boundedText(href));
 }
 
 QString tooDeep()
@@ -141,7 +193,7 @@ QString wsdlPortMissing(const QString &location, const QString &service, const Q
 
 QString wsdlUnreadable(const QString &location, const QString &detail)
 {
-    return u"La description WSDL « %1 » ne peut pas être lue : %2"_s.arg(location, detail);
+    return u"La description WSDL « %1 » ne peut pas être lue : %2"_s.arg(location, boundedText(detail));
 }
 
 } // namespace SoapErrors

@@ -20,15 +20,29 @@ public:
     using Exception::Exception;
 };
 
+/** A call that cannot be sent as it stands: it is refused before anything goes out. */
+class SoapRequestError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
 namespace SoapErrors {
 
 QString notRegistered(const QString &interfaceName);
+QString unsendableText(const QString &operation, const QString &parameter);
 
 QString connectionRefused(const QString &url);
 QString hostNotFound(const QString &url, const QString &host);
 QString tlsFailed(const QString &url, const QString &detail);
 QString stalled(const QString &url, int seconds);
+QString overTime(const QString &url, int seconds);
+QString closedWithoutAnswer(const QString &url);
+QString brokenAnswer(const QString &url, const QString &detail);
+QString emptyChunkedBody();
+QString closedBeforeTheEnd();
 QString httpStatus(const QString &url, int status, const QString &reason);
+QString redirected(const QString &url, int status, const QString &reason, const QString &location);
 QString exchangeFailed(const QString &url, const QString &detail);
 QString answerTooLarge(const QString &url, qint64 mebibytes);
 

@@ -399,26 +399,43 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("secret");
         QTest::addColumn<bool>("inAddress");
+        QTest::addColumn<QByteArray>("faultText"); // the faultstring as it is on the wire, @ standing for the secret
+        QTest::addColumn<QString>("shown"); // what the last line shows instead
+
         // A service that quotes the password back in its fault.
-        QTest::newRow("fault-quotes-password") << Password << false;
+        QTest::newRow("fault-quotes-password") << Password << false << "Le mot de passe @ est refus\xc3\xa9."_ba
+                                               << u"Le mot de passe ******** est refusé."_s;
+        // A fault that echoes the request: the password as the request's XML wrote it.
+        QTest::newRow("fault-echoes-the-request-escaped")
+            << u"Mot<2>&\"Passe'"_s << false
+            << "Requ\xc3\xaate refus\xc3\xa9"
+               "e : &lt;passU&gt;Mot&amp;lt;2&amp;gt;&amp;amp;&amp;quot;Passe&amp;apos;&lt;/passU&gt;"_ba
+            << u"Requête refusée : <passU>********</passU>"_s;
+        // Its blanks collapsed into one, as every line is.
+        QTest::newRow("blanks-collapsed")
+            << u"Mot  de\tPasse"_s << false << "Refus de @ ici."_ba << u"Refus de ******** ici."_s;
         // A user and password in the address, which the transport's message repeats.
-        QTest::newRow("password-in-address") << u"Cle2Acces"_s << true;
+        QTest::newRow("password-in-address")
+            << u"Cle2Acces"_s << true << QByteArray() << u"integrateur:********@127.0.0.1"_s;
+        QTest::newRow("percent-encoded-in-address")
+            << u"Cl\u00e9@Acc\u00e8s 1"_s << true << QByteArray() << u"integrateur:********@127.0.0.1"_s;
     }
 
     void secretsInServiceTextsAreMasked()
     {
         QFETCH(QString, secret);
         QFETCH(bool, inAddress);
+        QFETCH(QByteArray, faultText);
+        QFETCH(QString, shown);
 
         CapturingServer server;
-        server.setHandler([](const CapturedRequest &) {
+        const QByteArray onTheWire = QByteArray(faultText).replace("@", secret.toUtf8());
+        server.setHandler([onTheWire](const CapturedRequest &) {
             return CannedReply::xml(
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-                "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
-                "<faultstring>Le mot de passe "
-                    + Password.toUtf8()
-                    + " est refus\xc3\xa9.</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
+                "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>"
+                    + onTheWire + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
                 500);
         });
         QUrl endpoint = server.url(u"/ws.php"_s);
@@ -429,20 +446,46 @@ private Q_SLOTS:
             endpoint.setUserName(u"integrateur"_s);
             endpoint.setPassword(secret);
         }
-        writeConfig(configFor(endpoint, CreateMode));
+        writeConfig(configFor(endpoint, CreateMode, inAddress ? Password : secret));
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
 
         QCOMPARE(m_exitCode, 2);
         QVERIFY2(!m_out.contains(secret), qPrintable(m_out));
-        QVERIFY2(m_lines.constLast().contains(
-                     inAddress ? u"integrateur:********@127.0.0.1"_s : u"Le mot de passe ******** est refusé."_s),
-            qPrintable(m_lines.constLast()));
+        QVERIFY2(!m_out.contains(QString::fromLatin1(QUrl::toPercentEncoding(secret))), qPrintable(m_out));
+        QVERIFY2(!m_out.contains(secret.simplified()), qPrintable(m_out));
+        QVERIFY2(m_lines.constLast().contains(shown), qPrintable(m_lines.constLast()));
         if (inAddress)
             QVERIFY(m_lines.contains(
                 u"Adresse du service : http://integrateur@127.0.0.1:%1/ws.php (clé Service/Adresse)"_s.arg(
                     endpoint.port())));
+    }
+
+    // A service's megabytes are cut to one readable line.
+    void longServiceTextsAreCut()
+    {
+        CapturingServer server;
+        server.setHandler([](const CapturedRequest &) {
+            return CannedReply::xml(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Panne "
+                    + QByteArray(5 * 1024 * 1024, 'x')
+                    + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
+                500);
+        });
+        writeConfig(configFor(server.url(u"/ws.php"_s), CreateMode));
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_exitCode, 2);
+        QVERIFY2(m_out.size() < 20000, qPrintable(QString::number(m_out.size())));
+        for (const QString &line : std::as_const(m_lines))
+            QVERIFY2(line.size() <= 1001, qPrintable(line.left(80)));
+        QVERIFY2(m_lines.constLast().startsWith(u"Échec : faute SOAP SOAP-ENV:Server : Panne xxx"_s),
+            qPrintable(m_lines.constLast().left(80)));
+        QVERIFY(m_lines.constLast().endsWith(u"…"_s));
     }
 
     void wrongArguments_data()

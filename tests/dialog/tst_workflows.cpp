@@ -9,6 +9,7 @@
 #include "StringList.h"
 #include "UnitFicheQuorvane.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -28,10 +29,12 @@ const QString EmptyRef = u"Erreur lors de la récupération des données : Docum
 const QString EmptyXml = u"Erreur lors de la récupération des données : Xml vide."_s;
 const QByteArray Previous = "ancien contenu\r\n";
 
-QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QByteArray &password = "demo")
+QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QByteArray &password = "demo",
+    const QByteArray &devisId = QByteArray(), const QByteArray &devisRef = QByteArray())
 {
     return "[General]\r\n" + general + "FnsCode=AF\r\n[Utilisateur]\r\nCompte=DEMO\r\nIdentifiant=demo\r\nMotDePasse="
-        + password + "\r\n[Update]\r\nDevisId=\r\nDevisRef=\r\n[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
+        + password + "\r\n[Update]\r\nDevisId=" + devisId + "\r\nDevisRef=" + devisRef + "\r\n[Service]\r\nAdresse="
+        + endpoint.toEncoded() + "\r\n";
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -85,6 +88,8 @@ private Q_SLOTS:
         QTest::newRow("invalid-configurator-url") << FicheTexts::invalidConfiguratorUrl() << BadUrl;
         QTest::newRow("empty-reference") << FicheTexts::emptyReference() << EmptyRef;
         QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
+        QTest::newRow("browser-not-opened") << FicheTexts::browserNotOpened(u"https://h/p"_s)
+            << u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\nhttps://h/p"_s;
     }
 
     void fixedTexts()
@@ -118,13 +123,25 @@ private Q_SLOTS:
         QVERIFY(m_dialog->isVisible());
     }
 
-    void reopenModeWithEmptyReference()
+    void reopenMode_data()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=0\r\n"));
+        QTest::addColumn<QByteArray>("devisRef");
+        QTest::addColumn<QByteArray>("devisId");
+        QTest::newRow("both-empty") << QByteArray() << QByteArray();
+        // Two different values, so that one swapped for the other shows.
+        QTest::newRow("reference-and-id-differ") << QByteArray("DEV-2024-0042") << QByteArray("POS-17");
+    }
+
+    void reopenMode()
+    {
+        QFETCH(QByteArray, devisRef);
+        QFETCH(QByteArray, devisId);
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=0\r\n", "demo", devisId, devisRef));
         QTRY_COMPARE(m_shell->urls.size(), 1);
         QCOMPARE(m_platform->callOperations(),
                  (QStringList{u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
-        QCOMPARE(m_platform->calls().at(1).text(u"refQuorvane"_s), QString());
+        QCOMPARE(m_platform->calls().at(1).text(u"refQuorvane"_s), QString::fromLatin1(devisRef));
+        QCOMPARE(m_platform->calls().at(2).parameter(u"data"_s)->memberValue(u"idPos"_s), QString::fromLatin1(devisId));
     }
 
     void configurationStopsBeforeAnyCall_data()
@@ -185,6 +202,17 @@ private Q_SLOTS:
         QTest::newRow("program") << QByteArray("C:\\Windows\\System32\\calc.exe") << QStringList{} << QStringList{BadUrl};
         QTest::newRow("command-line") << QByteArray("cmd /c del *") << QStringList{} << QStringList{BadUrl};
         QTest::newRow("no-host") << QByteArray("http:///chemin") << QStringList{} << QStringList{BadUrl};
+        // Valid addresses that a strict parser refused: encoded where needed, blanks and line breaks around trimmed.
+        QTest::newRow("space-in-query") << QByteArray("http://h/p?q=a b") << QStringList{u"http://h/p?q=a%20b"_s}
+                                        << QStringList{};
+        QTest::newRow("pipe-and-braces") << QByteArray("https://h/p?f={a|b}") << QStringList{u"https://h/p?f=%7Ba%7Cb%7D"_s}
+                                         << QStringList{};
+        QTest::newRow("leading-blank") << QByteArray(" https://h/p") << QStringList{u"https://h/p"_s} << QStringList{};
+        QTest::newRow("trailing-crlf") << QByteArray("https://h/p?s=1&#13;\n") << QStringList{u"https://h/p?s=1"_s}
+                                       << QStringList{};
+        QTest::newRow("accented-path") << QByteArray("https://h/porte-cr\xc3\xa8me") << QStringList{u"https://h/porte-crème"_s}
+                                       << QStringList{};
+        QTest::newRow("javascript-in-blanks") << QByteArray("  javascript:alert(1)  ") << QStringList{} << QStringList{BadUrl};
     }
 
     void configuratorUrlFromTheService()
@@ -205,6 +233,20 @@ private Q_SLOTS:
         QTEST(opened, "opened");
         QTEST(m_messages->texts(), "messages");
         QVERIFY(m_dialog->isVisible());
+    }
+
+    // No browser could be started: the user is told, with the address to open by hand; the dialog waits.
+    void browserThatCannotBeOpened()
+    {
+        m_shell->answer = false;
+        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
+        QTRY_COMPARE(m_messages->boxes.size(), 1);
+        QCOMPARE(m_shell->urls.size(), 1);
+        const QString address = QString::fromLocal8Bit(m_shell->urls.front());
+        QCOMPARE(m_messages->texts(), QStringList{FicheTexts::browserNotOpened(address)});
+        QVERIFY(m_messages->texts().front().endsWith(u"\n"_s + address));
+        QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Message);
+        QVERIFY(m_dialog->isVisible() && m_dialog->btnDevisRecuperer->isEnabled());
     }
 
     void retrievalWritesTheHandOffFile()
@@ -344,27 +386,83 @@ private Q_SLOTS:
         QTRY_COMPARE(m_shell->urls.size(), 1);
         m_platform->setAnswerDelay(std::chrono::milliseconds(600));
         m_platform->setScenario(QuorvanePlatform::Scenario::Lent);
-        bool disabledMeanwhile = false;
-        bool waitCursorMeanwhile = false;
-        bool openAfterCloseAttempt = false;
+        bool recupererDisabled = false;
+        bool annulerUsable = false;
+        bool waitCursor = false;
         QTimer::singleShot(150, this, [&] {
-            disabledMeanwhile = !m_dialog->btnDevisRecuperer->isEnabled() && !m_dialog->btnAnnulerRecuperation->isEnabled();
-            waitCursorMeanwhile = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            recupererDisabled = !m_dialog->btnDevisRecuperer->isEnabled();
+            annulerUsable = m_dialog->btnAnnulerRecuperation->isEnabled();
+            waitCursor = m_dialog->cursor().shape() == Qt::WaitCursor
+                && m_dialog->btnAnnulerRecuperation->cursor().shape() == Qt::ArrowCursor;
             QTest::mouseClick(m_dialog->btnDevisRecuperer, Qt::LeftButton);
-            QTest::mouseClick(m_dialog->btnAnnulerRecuperation, Qt::LeftButton);
-            m_dialog->close();
-            openAfterCloseAttempt = m_dialog->isVisible();
+            QTest::keyClick(m_dialog.get(), Qt::Key_Return);
         });
         m_dialog->btnDevisRecuperer->click();
-        QVERIFY(disabledMeanwhile);
-        QVERIFY(waitCursorMeanwhile);
-        QVERIFY(openAfterCloseAttempt);
+        QVERIFY(recupererDisabled);
+        QVERIFY(annulerUsable);
+        QVERIFY(waitCursor);
         QCoreApplication::processEvents();
         // One retrieval only: the clicks made during the call were not replayed afterwards.
         QCOMPARE(m_platform->callOperations().count(u"save"_s), 1);
         QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), 1);
         QVERIFY(readFile(m_handOff).startsWith("<?xml"));
         QVERIFY(!m_dialog->isVisible());
+        QCOMPARE(m_dialog->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // « Annuler et ne rien récupérer » and the close box end a call that drips forever: nothing more is called,
+    // nothing written, nothing shown, and the dialog closes (which ends the program).
+    void leavingDuringACall_data()
+    {
+        QTest::addColumn<QByteArray>("operation"); // the call that drips
+        QTest::addColumn<bool>("closeBox"); // else the cancel button
+        for (const char *op : {"authenticatePlinthor", "setInfoClient", "save", "getDataConfigurator"}) {
+            for (bool closeBox : {false, true})
+                QTest::addRow("%s/%s", op, closeBox ? "close-box" : "annuler") << QByteArray(op) << closeBox;
+        }
+    }
+
+    void leavingDuringACall()
+    {
+        QFETCH(QByteArray, operation);
+        QFETCH(bool, closeBox);
+        const bool atStart = operation != "save" && operation != "getDataConfigurator";
+        CapturingServer server;
+        bool leftDuringTheCall = false;
+        server.setHandler([&](const CapturedRequest &request) {
+            CannedReply reply = SoapFixtures::plausibleAnswer(request, typeNs());
+            if (!request.header("SOAPAction").contains("#" + operation))
+                return reply;
+            // A byte every 200 ms: the idle limit never ends it; the user does, once the answer has begun.
+            reply.delivery = CannedReply::Delivery::ByteByByte;
+            reply.byteInterval = std::chrono::milliseconds(200);
+            QTimer::singleShot(500, this, [&, closeBox] {
+                leftDuringTheCall = !m_dialog->btnDevisRecuperer->isEnabled();
+                if (closeBox)
+                    m_dialog->close();
+                else
+                    QTest::mouseClick(m_dialog->btnAnnulerRecuperation, Qt::LeftButton);
+            });
+            return reply;
+        });
+        server.closeConnectionsAfter(std::chrono::seconds(30));
+        QElapsedTimer clock;
+        clock.start();
+        start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
+        if (!atStart) {
+            QTRY_COMPARE(m_shell->urls.size(), 1);
+            m_dialog->btnDevisRecuperer->click();
+        }
+        QTRY_VERIFY(!m_dialog->isVisible());
+        QVERIFY(leftDuringTheCall);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCoreApplication::processEvents();
+        QVERIFY2(m_messages->boxes.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+        QVERIFY(server.requests().constLast().header("SOAPAction").contains("#" + operation));
+        if (atStart)
+            QVERIFY(m_shell->urls.isEmpty());
+        QCOMPARE(readFile(m_handOff), Previous);
         QVERIFY(!QApplication::overrideCursor());
     }
 

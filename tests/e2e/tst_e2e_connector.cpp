@@ -2,7 +2,10 @@
 // xdg-open catches the configurator page, headless Chromium configures a door on it, xdotool presses a button of the
 // dialog, and the hand-off file is compared byte for byte with the quote that the platform holds.
 // SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
+#include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
+#include "SoapFixtures.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -24,6 +27,12 @@
 #ifdef Q_OS_LINUX
 #include <csignal>
 #include <sys/prctl.h>
+#endif
+#ifdef ZEMBREL_HAVE_XCB
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #endif
 
 using namespace Qt::Literals::StringLiterals;
@@ -102,6 +111,44 @@ QByteArray describe(const QString &step, QProcess &process)
     return text;
 }
 
+// What a window manager sends when the user clicks the close box or presses Alt+F4.
+bool askWindowToClose(const QString &display, quint32 window)
+{
+#ifdef ZEMBREL_HAVE_XCB
+    xcb_connection_t *connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+    // Waiting for the server's verdict also makes sure it has handled the request before the connection goes.
+    xcb_generic_error_t *error = xcb_request_check(connection, sent);
+    const bool delivered = error == nullptr;
+    std::free(error);
+    xcb_disconnect(connection);
+    return delivered;
+#else
+    Q_UNUSED(display);
+    Q_UNUSED(window);
+    return false;
+#endif
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Button)
@@ -130,6 +177,38 @@ private:
             limitMs);
         if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
             QFAIL(describe(program + u" "_s + arguments.join(u' '), process).constData());
+    }
+
+    // Starts the connector on the Xvfb display with a recording xdg-open (each address it is handed goes to `urls`)
+    // and the sanitizer's leak check on; `dir` receives the recording script and the leak suppressions.
+    void startConnector(QProcess &connector, const QTemporaryDir &dir, const QString &urls, const QString &handoff,
+        const QString &config)
+    {
+        // Qt hands a web address to xdg-open from PATH when no desktop is running: this one writes it down.
+        QVERIFY(QDir(dir.path()).mkpath(u"bin"_s));
+        QVERIFY(QDir(dir.path()).mkpath(u"runtime"_s));
+        QVERIFY(QFile::setPermissions(
+            dir.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(writeFile(dir.filePath(u"bin/xdg-open"_s),
+            u"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n"_s.arg(urls).toUtf8(),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        tieToThisProcess(connector);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"DISPLAY"_s, m_display);
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        environment.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"runtime"_s));
+        environment.insert(u"PATH"_s, dir.filePath(u"bin"_s) + u':' + environment.value(u"PATH"_s));
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        // In a sanitizer build the connector's own leaks count (its exit status turns non-zero), but not the one
+        // block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit.
+        QVERIFY(writeFile(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
+        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=1"_s);
+        environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + dir.filePath(u"lsan.supp"_s));
+        connector.setProcessEnvironment(environment);
+        connector.setProcessChannelMode(QProcess::MergedChannels);
+        connector.start(ConnectorPath, {handoff, config});
+        QVERIFY2(connector.waitForStarted(StartLimitMs), qPrintable(connector.errorString()));
     }
 
 private Q_SLOTS:
@@ -213,36 +292,15 @@ private Q_SLOTS:
         QVERIFY(platform.listen() != 0);
         QSignalSpy saved(&platform, &QuorvanePlatform::configurationSaved);
 
-        // Qt hands a web address to xdg-open from PATH when no desktop is running: this one writes it down.
-        QVERIFY(QDir(dir.path()).mkpath(u"bin"_s));
-        QVERIFY(QDir(dir.path()).mkpath(u"runtime"_s));
-        QVERIFY(QFile::setPermissions(
-            dir.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        QVERIFY(writeFile(dir.filePath(u"bin/xdg-open"_s),
-            u"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n"_s.arg(urls).toUtf8(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
         QVERIFY(writeFile(config,
             u"[General]\nVersion=1\nModeInsert=1\nFnsCode=AF\n\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
             "MotDePasse=demo\n\n[Service]\nAdresse=%1\n"_s.arg(platform.endpointUrl().toString())
                 .toUtf8()));
 
         QProcess connector;
-        tieToThisProcess(connector);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"DISPLAY"_s, m_display);
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
-        environment.insert(u"XDG_RUNTIME_DIR"_s, dir.filePath(u"runtime"_s));
-        environment.insert(u"PATH"_s, dir.filePath(u"bin"_s) + u':' + environment.value(u"PATH"_s));
-        environment.remove(u"WAYLAND_DISPLAY"_s);
-        // In a sanitizer build the connector's own leaks count (its exit status turns non-zero), but not the one
-        // block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit.
-        QVERIFY(writeFile(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
-        environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=1"_s);
-        environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + dir.filePath(u"lsan.supp"_s));
-        connector.setProcessEnvironment(environment);
-        connector.setProcessChannelMode(QProcess::MergedChannels);
-        connector.start(ConnectorPath, {handoff, config});
-        QVERIFY2(connector.waitForStarted(StartLimitMs), qPrintable(connector.errorString()));
+        startConnector(connector, dir, urls, handoff, config);
+        if (QTest::currentTestFailed())
+            return;
 
         // The session start ends by handing the configurator page to the shell.
         const bool pageOpened
@@ -337,6 +395,95 @@ private Q_SLOTS:
                              QRegularExpression(u"<option code=\"%1\"[^>]*valeur=\"%2\""_s.arg(name, value))),
                     qPrintable(setting));
         }
+    }
+
+    // The retrieval's save drips a byte a second, as a broken service can: « Annuler et ne rien récupérer » and the
+    // close box still end the connector at once, with exit status 0 and nothing written.
+    void userLeavesDuringADrippingCall_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("annuler") << false;
+        QTest::newRow("case-de-fermeture") << true;
+    }
+
+    void userLeavesDuringADrippingCall()
+    {
+        QFETCH(bool, closeBox);
+#ifndef ZEMBREL_HAVE_XCB
+        if (closeBox)
+            QSKIP("built without the xcb headers (Debian package libxcb1-dev)");
+#endif
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString handoff = dir.filePath(u"retour.xml"_s);
+        const QByteArray earlier = "<devis>ancien</devis>\r\n";
+        QVERIFY(writeFile(handoff, earlier));
+        const QString urls = dir.filePath(u"urls.txt"_s);
+
+        const QByteArray typeNs = QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
+        CapturingServer server;
+        server.setHandler([&](const CapturedRequest &request) {
+            CannedReply reply = SoapFixtures::plausibleAnswer(request, typeNs);
+            if (request.header("SOAPAction").contains("#save")) {
+                reply.delivery = CannedReply::Delivery::ByteByByte;
+                reply.byteInterval = std::chrono::seconds(1);
+            }
+            return reply;
+        });
+        server.closeConnectionsAfter(std::chrono::milliseconds(StartLimitMs + SessionStartLimitMs + RetrievalLimitMs));
+
+        const QString config = dir.filePath(u"quorvane.ini"_s);
+        QVERIFY(writeFile(config,
+            u"[General]\nVersion=1\nFnsCode=AF\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\nMotDePasse=demo\n"
+            "[Service]\nAdresse=%1\n"_s.arg(server.url(u"/ws"_s).toString())
+                .toUtf8()));
+
+        QProcess connector;
+        startConnector(connector, dir, urls, handoff, config);
+        if (QTest::currentTestFailed())
+            return;
+        if (!QTest::qWaitFor([&] { return QFileInfo(urls).size() > 0 || connector.state() == QProcess::NotRunning; },
+                SessionStartLimitMs))
+            QFAIL(describe(u"the connector opened no configurator page within 30 s"_s, connector).constData());
+
+        QProcess search;
+        runTool(search, u"xdotool"_s,
+            {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Configurateur Zembrel$"_s}, ToolLimitMs);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList windows
+            = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(windows.size(), 1);
+        const auto click = [&](Button button) {
+            const QPoint centre = buttonCentre(button);
+            QProcess tool;
+            runTool(tool, u"xdotool"_s,
+                {u"mousemove"_s, u"--window"_s, windows.constFirst(), QString::number(centre.x()),
+                    QString::number(centre.y()), u"click"_s, u"1"_s},
+                ToolLimitMs);
+        };
+        click(Button::Recuperer);
+        if (QTest::currentTestFailed())
+            return;
+        const auto saveAsked = [&] {
+            return !server.requests().isEmpty() && server.requests().constLast().header("SOAPAction").contains("#save");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(saveAsked(), RetrievalLimitMs);
+
+        QElapsedTimer clock;
+        clock.start();
+        if (closeBox)
+            QVERIFY(askWindowToClose(m_display, windows.constFirst().toUInt()));
+        else
+            click(Button::Annuler);
+        if (!QTest::qWaitFor([&] { return connector.state() == QProcess::NotRunning; }, ToolLimitMs))
+            QFAIL(describe(u"the connector did not end within 15 s of leaving"_s, connector).constData());
+        qInfo("%s: the connector ended %lld ms after the user left", QTest::currentDataTag(), clock.elapsed());
+        if (connector.exitStatus() != QProcess::NormalExit || connector.exitCode() != 0)
+            QFAIL(describe(u"the connector"_s, connector).constData());
+        QCOMPARE(readFile(handoff), std::optional<QByteArray>(earlier));
+        QCOMPARE(
+            server.requests().constLast().header("SOAPAction"), QByteArray("\"urn:xmethods-delayed-quotes#save\""));
     }
 };
 

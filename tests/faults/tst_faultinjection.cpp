@@ -1,10 +1,12 @@
 // ConfigurateurZembrel tests: the dialog against a platform that misbehaves, and a hand-off target that cannot
 // be written. Every fault leaves the dialog usable and the hand-off file as it was.
 // SPDX-License-Identifier: MIT
+#include "BoundedText.h"
 #include "CapturingServer.h"
 #include "PlatformCapture.h"
 #include "QuorvaneContract.h"
 #include "SoapFixtures.h"
+#include "StringList.h"
 #include "UnitFicheQuorvane.h"
 
 #include <QDir>
@@ -20,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,6 +39,8 @@ enum class Fault {
     Huge,
     EntityBomb,
     Stall,
+    HugeFaultString,
+    HugeReason,
 };
 
 enum class Target {
@@ -44,10 +49,22 @@ enum class Target {
     FileSizeLimit,
 };
 
+// What the hand-off path names when the quote is written.
+enum class PathKind {
+    FileInWritableFolder,
+    WritableFileInReadOnlyFolder,
+    Pipe,
+    Device,
+    LinkToFile,
+    DanglingLink,
+    LinkToDevice,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Target)
+Q_DECLARE_METATYPE(PathKind)
 
 namespace {
 
@@ -161,6 +178,18 @@ CannedReply faultyAnswer(Fault fault, const CapturedRequest &request)
     case Fault::Stall:
         reply.delivery = CannedReply::Delivery::Never;
         break;
+    case Fault::HugeFaultString:
+        reply = CannedReply::xml(SoapFixtures::envelope("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+                                                        "<faultstring>Panne "
+                                         + QByteArray(5 * 1024 * 1024, 'x') + "</faultstring></SOAP-ENV:Fault>",
+                                     typeNs()),
+            500);
+        break;
+    case Fault::HugeReason:
+        reply = CannedReply::xml("<html><body>Erreur</body></html>", 502);
+        reply.reason = "Bad Gateway " + QByteArray(100 * 1024, 'r');
+        reply.headers = {{"Content-Type", "text/html"}};
+        break;
     }
     return reply;
 }
@@ -244,6 +273,45 @@ public:
 private:
     QString m_point;
 };
+
+// Bind mounts made for one case, detached in reverse order when it goes.
+class BindMounts
+{
+public:
+    BindMounts() = default;
+    BindMounts(const BindMounts &) = delete;
+    BindMounts &operator=(const BindMounts &) = delete;
+    ~BindMounts()
+    {
+        for (auto it = m_points.crbegin(); it != m_points.crend(); ++it)
+            ::umount2(QFile::encodeName(*it).constData(), MNT_DETACH);
+    }
+
+    // Empty on success, else why not.
+    QString bind(const QString &from, const QString &onto, bool readOnly = false)
+    {
+        if (::geteuid() != 0)
+            return u"mounting needs root"_s;
+        const QByteArray target = QFile::encodeName(onto);
+        if (::mount(QFile::encodeName(from).constData(), target.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return u"bind mount: "_s + QString::fromLocal8Bit(strerror(errno));
+        m_points.append(onto);
+        if (readOnly && ::mount(nullptr, target.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return u"read-only remount: "_s + QString::fromLocal8Bit(strerror(errno));
+        return {};
+    }
+
+private:
+    QStringList m_points;
+};
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 // Writes until the file system has no room left; returns the errno of the refusal.
 int fillUp(const QString &path)
@@ -351,6 +419,8 @@ private Q_SLOTS:
             {"200-mb", Fault::Huge, u"trop volumineuse"_s},
             {"entity-bomb", Fault::EntityBomb, u"contient une DTD"_s},
             {"stall", Fault::Stall, u"ne répond plus"_s},
+            {"5-mb-faultstring", Fault::HugeFaultString, u"Panne xxx"_s},
+            {"100-kb-reason", Fault::HugeReason, u"erreur HTTP 502 (Bad Gateway rrr"_s},
         };
         // Two calls of the session start (the first and the last) and both calls of the retrieval.
         const QByteArray operations[] = {"authenticatePlinthor", "getUrlProject", "save", "getDataConfigurator"};
@@ -375,8 +445,11 @@ private Q_SLOTS:
             QVERIFY(writeFile(m_handOff, Previous));
         const QByteArray before = prepared ? Previous : QByteArray("<absent>");
         const bool atStart = operation != "save" && operation != "getDataConfigurator";
-        if (fault == Fault::Stall)
+        if (fault == Fault::Stall) {
             m_idleLimit = ShortIdleLimit;
+            // An idle limit that failed would hang the call: this deadline ends it with another message instead.
+            m_server->closeConnectionsAfter(ShortIdleLimit + std::chrono::seconds(3));
+        }
         m_server->setHandler([&](const CapturedRequest &request) {
             return operationOf(request) == operation ? faultyAnswer(fault, request) : goodAnswer(request);
         });
@@ -414,7 +487,9 @@ private Q_SLOTS:
         QCOMPARE(m_messages->boxes.size(), 1);
         const MessageCapture::Box box = m_messages->boxes.front();
         QCOMPARE(box.kind, Platform::MessageKind::Error);
-        QVERIFY2(box.text.contains(error), qPrintable(box.text));
+        QVERIFY2(box.text.contains(error), qPrintable(box.text.left(2000)));
+        // What the service sent is shown in part: a box of megabytes would freeze in its text layout.
+        QVERIFY2(box.text.size() <= Platform::ShownTextLimit + 1, qPrintable(QString::number(box.text.size())));
         // The handler stopped at the faulty call: nothing was asked after it, nothing opened in the browser.
         QCOMPARE(operationOf(m_server->requests().constLast()), operation);
         if (atStart)
@@ -503,8 +578,11 @@ private Q_SLOTS:
                 if (!mounted(m_fileSystem->remountReadOnly()))
                     return;
             } else {
-                if (prepared)
+                // The file read-only too, as on a read-only mount (a writable one is rewritten in place).
+                if (prepared) {
                     QVERIFY(writeFile(m_handOff, Previous));
+                    QVERIFY(QFile::setPermissions(m_handOff, QFile::ReadOwner));
+                }
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
             }
             break;
@@ -546,6 +624,124 @@ private Q_SLOTS:
         QCOMPARE(operationOf(m_server->requests().constLast()), QByteArray("getDataConfigurator"));
 
         expectUsableAndUntouched(before);
+    }
+
+    void handOffTexts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("not-a-regular-file")
+            << StringListTexts::notARegularFile()
+            << u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
+        QTest::newRow("dangling-link") << StringListTexts::danglingLink()
+                                       << u"c'est un lien symbolique vers un fichier qui n'existe pas."_s;
+    }
+
+    void handOffTexts()
+    {
+        QFETCH(QString, actual);
+        QTEST(actual, "expected");
+    }
+
+    // The hand-off path names something other than a plain file in a folder that takes new files.
+    void handOffPathKinds_data()
+    {
+        QTest::addColumn<PathKind>("kind");
+        QTest::addColumn<bool>("written"); // else refused with a message
+        // Replaced atomically: a new file takes the old one's place, and nothing else stays behind.
+        QTest::newRow("file-in-writable-folder") << PathKind::FileInWritableFolder << true;
+        QTest::newRow("writable-file-in-read-only-folder") << PathKind::WritableFileInReadOnlyFolder << true;
+        QTest::newRow("pipe") << PathKind::Pipe << false;
+        QTest::newRow("device") << PathKind::Device << false;
+        QTest::newRow("link-to-file") << PathKind::LinkToFile << true;
+        QTest::newRow("dangling-link") << PathKind::DanglingLink << false;
+        QTest::newRow("link-to-device") << PathKind::LinkToDevice << false;
+    }
+
+    void handOffPathKinds()
+    {
+        QFETCH(PathKind, kind);
+        QFETCH(bool, written);
+        const QString folder = m_dir->filePath(u"cible"_s);
+        const QString elsewhere = m_dir->filePath(u"ailleurs"_s);
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+        const QString path = folder + u"/devis.xml"_s;
+        QString fileWritten = path; // the file that takes the text, when it is written
+        BindMounts mounts;
+        switch (kind) {
+        case PathKind::FileInWritableFolder:
+            QVERIFY(writeFile(path, Previous));
+            break;
+        case PathKind::WritableFileInReadOnlyFolder: {
+            // The file is writable; the folder takes no new file (root ignores mode bits: a read-only bind mount of
+            // the folder, then the file itself bound writable over its own place).
+            const QString writable = elsewhere + u"/devis.xml"_s;
+            QVERIFY(writeFile(writable, Previous));
+            QVERIFY(writeFile(path, QByteArray()));
+            if (::geteuid() == 0) {
+                if (!mounted(mounts.bind(folder, folder, true)) || !mounted(mounts.bind(writable, path)))
+                    return;
+                fileWritten = writable;
+            } else {
+                QVERIFY(writeFile(path, Previous));
+                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            }
+            break;
+        }
+        case PathKind::Pipe:
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+            break;
+        case PathKind::Device:
+            // The null device bound over a file of the folder: what a device node there would be.
+            QVERIFY(writeFile(path, QByteArray()));
+            if (!mounted(mounts.bind(u"/dev/null"_s, path)))
+                return;
+            break;
+        case PathKind::LinkToFile:
+            fileWritten = elsewhere + u"/vrai.xml"_s;
+            QVERIFY(writeFile(fileWritten, Previous + Previous));
+            QVERIFY(QFile::link(u"../ailleurs/vrai.xml"_s, path));
+            break;
+        case PathKind::DanglingLink:
+            QVERIFY(QFile::link(u"../ailleurs/absent.xml"_s, path));
+            break;
+        case PathKind::LinkToDevice:
+            QVERIFY(QFile::link(u"/dev/null"_s, path));
+            break;
+        }
+        const QStringList folderBefore = entriesOf(folder);
+        const QStringList elsewhereBefore = entriesOf(elsewhere);
+        const QFileInfo before(path);
+        const ino_t inode = inodeOf(fileWritten);
+        const bool nullWasDevice = !QFileInfo(u"/dev/null"_s).isFile();
+
+        QString error;
+        try {
+            TStringList list;
+            list.Add(u"<devis>cr\u00e8me</devis>"_s);
+            list.SaveToFile(path);
+        } catch (const Exception &e) {
+            error = e.Message();
+        }
+
+        // No temporary file is left, and nothing appears in another folder.
+        QCOMPARE(entriesOf(folder), folderBefore);
+        QCOMPARE(entriesOf(elsewhere), elsewhereBefore);
+        QCOMPARE(QFileInfo(path).isSymbolicLink(), before.isSymbolicLink());
+        QCOMPARE(!QFileInfo(u"/dev/null"_s).isFile(), nullWasDevice);
+        if (written) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(readFile(fileWritten), QByteArray("<devis>cr\xc3\xa8me</devis>\r\n"));
+            // Written in place: the same file, not a new one put in its place.
+            if (kind != PathKind::FileInWritableFolder)
+                QCOMPARE(inodeOf(fileWritten), inode);
+            return;
+        }
+        QVERIFY2(error.startsWith(u"Impossible d'écrire le fichier « "_s + path + u" » : "_s), qPrintable(error));
+        const QString reason
+            = kind == PathKind::DanglingLink ? StringListTexts::danglingLink() : StringListTexts::notARegularFile();
+        QVERIFY2(error.endsWith(reason), qPrintable(error));
+        QCOMPARE(QFileInfo(path).isFile(), false);
     }
 
 private:

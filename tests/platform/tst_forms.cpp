@@ -220,6 +220,8 @@ void TestForms::errorInHandlerIsShownOnceAndFormStaysOpen_data()
     QTest::newRow("platform-exception") << 0 << u"Le service ne répond pas."_s;
     QTest::newRow("standard-exception") << 1 << u"mauvais état"_s;
     QTest::newRow("other-value") << 2 << Platform::unknownErrorText();
+    // The user ended the work: nothing is shown.
+    QTest::newRow("abort-is-silent") << 3 << QString();
 }
 
 void TestForms::errorInHandlerIsShownOnceAndFormStaysOpen()
@@ -233,22 +235,27 @@ void TestForms::errorInHandlerIsShownOnceAndFormStaysOpen()
             throw Exception(u"Le service ne répond pas."_s);
         if (kind == 1)
             throw std::runtime_error("mauvais état");
+        if (kind == 3)
+            throw EAbort();
         throw 42;
     };
     form.show();
     QTRY_COMPARE(form.activations, 1);
 
+    const qsizetype shown = expected.isEmpty() ? 0 : 1;
     QTest::mouseClick(form.button, Qt::LeftButton);
     QCOMPARE(form.clicks, 1);
-    QCOMPARE(messages.boxes.size(), 1);
-    QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Error);
-    QCOMPARE(messages.boxes.first().text, expected);
+    QCOMPARE(messages.boxes.size(), shown);
+    if (shown) {
+        QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Error);
+        QCOMPARE(messages.boxes.first().text, expected);
+    }
     QVERIFY(form.isVisible());
 
     // The loop goes on: the next click is handled as the first was.
     QTest::mouseClick(form.button, Qt::LeftButton);
     QCOMPARE(form.clicks, 2);
-    QCOMPARE(messages.boxes.size(), 2);
+    QCOMPARE(messages.boxes.size(), 2 * shown);
     form.close();
 }
 
@@ -370,6 +377,8 @@ void TestForms::showExceptionShowsTheMessage()
     QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Error);
     QCOMPARE(messages.boxes.first().text, u"Impossible d'écrire le fichier « x »."_s);
     QCOMPARE(messages.boxes.first().title, QGuiApplication::applicationDisplayName());
+    Application->ShowException(EAbort());
+    QCOMPARE(messages.boxes.size(), 1);
 }
 
 int main(int argc, char *argv[])

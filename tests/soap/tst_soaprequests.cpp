@@ -3,6 +3,7 @@
 #include "CapturingServer.h"
 #include "EnvelopeInspector.h"
 #include "QuorvaneContract.h"
+#include "SoapErrors.h"
 #include "SoapFixtures.h"
 #include "quorvane_plinthor.h"
 
@@ -234,6 +235,69 @@ private Q_SLOTS:
                 QCOMPARE(member.text, QString());
             }
         }
+    }
+
+    // XML 1.0 has no way to carry these: the call is refused before it is sent, rather than sent altered.
+    void textThatXmlCannotCarry_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("inRecord"); // a member of setInfoClient's data, else the password of the login
+        QTest::addColumn<bool>("sent");
+        const auto text = [](std::initializer_list<char16_t> units) {
+            QString value = u"mot"_s;
+            for (char16_t unit : units)
+                value.append(QChar(unit));
+            return value + u"passe"_s;
+        };
+        QTest::newRow("nul") << text({0x0}) << false << false;
+        QTest::newRow("u0001") << text({0x1}) << false << false;
+        QTest::newRow("u0008") << text({0x8}) << true << false;
+        QTest::newRow("vertical-tab") << text({0xB}) << false << false;
+        QTest::newRow("form-feed") << text({0xC}) << false << false;
+        QTest::newRow("u000e") << text({0xE}) << false << false;
+        QTest::newRow("u001f") << text({0x1F}) << true << false;
+        QTest::newRow("ufffe") << text({0xFFFE}) << false << false;
+        QTest::newRow("uffff") << text({0xFFFF}) << true << false;
+        QTest::newRow("lone-high-surrogate") << text({0xD834}) << false << false;
+        QTest::newRow("lone-low-surrogate") << text({0xDD1E}) << true << false;
+        QTest::newRow("surrogates-reversed") << text({0xDD1E, 0xD834}) << false << false;
+        QTest::newRow("high-surrogate-at-the-end") << u"motpasse"_s + QChar(0xD834) << false << false;
+        // The neighbours that XML carries.
+        QTest::newRow("tab-lf-cr") << text({0x9, 0xA, 0xD}) << false << true;
+        QTest::newRow("u0020-ud7ff") << text({0x20, 0xD7FF}) << true << true;
+        QTest::newRow("ue000-ufffd") << text({0xE000, 0xFFFD}) << false << true;
+        QTest::newRow("surrogate-pair") << text({0xD834, 0xDD1E}) << true << true;
+    }
+
+    void textThatXmlCannotCarry()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, inRecord);
+        QFETCH(bool, sent);
+        QString message;
+        try {
+            if (inRecord) {
+                infoClientStruct client;
+                client.nom = value;
+                m_service->setInfoClient(u"S"_s, &client);
+            } else {
+                m_service->authenticatePlinthor(u"AC"_s, u"jean"_s, value);
+            }
+        } catch (const SoapRequestError &error) {
+            message = error.Message();
+        }
+        if (sent) {
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+            QCOMPARE(m_server->requests().size(), 1);
+            const InspectedElement call = EnvelopeInspector::inspect(m_server->requests().front().body).operation();
+            const InspectedElement *accessor = inRecord ? call.child(u"data"_s)->child(u"nom"_s) : call.child(u"passU"_s);
+            QCOMPARE(accessor->text, value);
+            return;
+        }
+        QCOMPARE(m_server->requests().size(), 0);
+        QCOMPARE(message, inRecord ? SoapErrors::unsendableText(u"setInfoClient"_s, u"data.nom"_s)
+                                   : SoapErrors::unsendableText(u"authenticatePlinthor"_s, u"passU"_s));
+        QVERIFY(!message.contains(u"motpasse"_s) && !message.contains(u"mot"_s + value.mid(3, 1)));
     }
 
     void connectionIsKeptAlive()

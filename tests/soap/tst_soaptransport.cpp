@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+Q_DECLARE_METATYPE(CannedReply::Delivery)
+
 using namespace NS_quorvane_plinthor;
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +60,49 @@ private Q_SLOTS:
     void init() { m_server = std::make_unique<CapturingServer>(); }
     void cleanup() { m_server.reset(); }
 
+    // The messages that name what went wrong with the exchange or the request, as users read them.
+    void texts_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        const QString url = u"http://h/ws"_s;
+        QTest::newRow("closed-without-answer")
+            << SoapErrors::closedWithoutAnswer(url)
+            << u"Le service web « http://h/ws » a fermé la connexion sans répondre ; l'appel n'a pas été renvoyé."_s;
+        QTest::newRow("over-time") << SoapErrors::overTime(url, 600)
+                                   << u"Le service web « http://h/ws » n'a pas terminé sa réponse en 10 minutes : "
+                                      u"l'échange est abandonné."_s;
+        QTest::newRow("stalled-minutes") << SoapErrors::stalled(url, 120)
+                                         << u"Le service web « http://h/ws » ne répond plus : aucune donnée reçue "
+                                            u"pendant 2 minutes."_s;
+        QTest::newRow("redirected")
+            << SoapErrors::redirected(url, 302, u"Found"_s, u"https://a/b"_s)
+            << u"Le service web « http://h/ws » a répondu par une redirection HTTP 302 (Found) vers « https://a/b », "
+               u"qui n'est pas suivie."_s;
+        QTest::newRow("broken-answer-closed")
+            << SoapErrors::brokenAnswer(url, SoapErrors::closedBeforeTheEnd())
+            << u"La réponse du service web « http://h/ws » est arrivée incomplète ou mal découpée : la connexion a été "
+               u"fermée avant la fin de la réponse."_s;
+        QTest::newRow("broken-answer-empty-chunks")
+            << SoapErrors::brokenAnswer(url, SoapErrors::emptyChunkedBody())
+            << u"La réponse du service web « http://h/ws » est arrivée incomplète ou mal découpée : le transfert par "
+               u"morceaux n'a livré aucun octet."_s;
+        QTest::newRow("unsendable-text")
+            << SoapErrors::unsendableText(u"authenticatePlinthor"_s, u"passU"_s)
+            << u"L'appel « authenticatePlinthor » n'est pas envoyé : le paramètre « passU » contient un caractère que "
+               u"XML ne peut pas transmettre (caractère de contrôle ou non-caractère)."_s;
+        // A reason phrase of 100 kB is cut.
+        QTest::newRow("long-reason") << SoapErrors::httpStatus(url, 502, QString(100 * 1024, u'r'))
+                                     << u"Le service web « http://h/ws » a répondu par une erreur HTTP 502 ("_s
+                + QString(1000, u'r') + u"…)."_s;
+    }
+
+    void texts()
+    {
+        QFETCH(QString, actual);
+        QTEST(actual, "expected");
+    }
+
     void refusedEndpoint()
     {
         const QString url = u"http://127.0.0.1:%1/ws"_s.arg(closedPort());
@@ -89,31 +134,161 @@ private Q_SLOTS:
         QVERIFY2(message.contains(u"erreur HTTP %1"_s.arg(status)), qPrintable(message));
     }
 
+    void redirectIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("302-found") << 302 << QByteArray("Found");
+        QTest::newRow("307-temporary") << 307 << QByteArray("Temporary Redirect");
+        QTest::newRow("301-no-reason") << 301 << QByteArray();
+    }
+
     void redirectIsNotFollowed()
     {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reason);
         CannedReply reply;
-        reply.status = 302;
-        reply.reason = "Found";
-        reply.headers = {{"Location", m_server->url(u"/elsewhere"_s).toEncoded()}};
+        reply.status = status;
+        reply.reason = reason;
+        const QByteArray location = "https://ailleurs.example/ws?x=1";
+        reply.headers = {{"Location", location}};
         m_server->setReply(reply);
-        _di_QuorvanePortType service = MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString());
-        QVERIFY(transportErrorOf([&] { service->save(u"S"_s); }).contains(u"erreur HTTP 302"_s));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }),
+            SoapErrors::redirected(url, status, QString::fromLatin1(reason), QString::fromLatin1(location)));
+        QVERIFY(SoapErrors::redirected(url, status, QString(), u"L"_s).contains(u"« L »"_s));
         QCOMPARE(m_server->requests().size(), 1);
     }
 
-    void stallEndsAtTheIdleLimit()
+    // Qt's HTTP layer sends a request again by itself when the connection closes before any answer, on a fresh
+    // connection as on a reused one: the service would then get a second createDocument or save.
+    void closedWithoutAnswerIsNotSentAgain_data()
     {
-        CannedReply never;
-        never.delivery = CannedReply::Delivery::Never;
-        m_server->setReply(never);
+        QTest::addColumn<bool>("reused");
+        QTest::newRow("fresh-connection") << false;
+        QTest::newRow("reused-connection") << true;
+    }
+
+    void closedWithoutAnswerIsNotSentAgain()
+    {
+        QFETCH(bool, reused);
+        int answered = 0;
+        m_server->setHandler([&](const CapturedRequest &request) {
+            if (reused && answered++ == 0)
+                return SoapFixtures::plausibleAnswer(request, TypeNs);
+            CannedReply close;
+            close.delivery = CannedReply::Delivery::CloseAfterRequest;
+            return close;
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(20));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        if (reused)
+            QCOMPARE(service->createDocument(u"S"_s), true);
+        const QString message = transportErrorOf([&] { service->createDocument(u"S"_s); });
+        QCoreApplication::processEvents();
+        QCOMPARE(m_server->requests().size(), reused ? 2 : 1);
+        QCOMPARE(m_server->connectionCount(), 1);
+        QCOMPARE(message, SoapErrors::closedWithoutAnswer(url));
+    }
+
+    // Calls close together share a connection; after a pause the next one starts on a new connection, so that it
+    // does not go out on one that the server is closing.
+    void freshConnectionAfterAPause()
+    {
+        m_server->setHandler([](const CapturedRequest &request) { return SoapFixtures::plausibleAnswer(request, TypeNs); });
         THTTPRIO rio;
-        rio.setIdleTimeout(std::chrono::milliseconds(300));
+        constexpr std::chrono::milliseconds pause(200);
+        rio.setFreshConnectionAfter(pause);
         _di_QuorvanePortType service = MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString(), &rio);
+        QVERIFY(service->createDocument(u"S"_s));
+        QVERIFY(service->createDocument(u"S"_s));
+        QCOMPARE(m_server->connectionCount(), 1);
+        // Waiting is the case itself here: the pause has to pass.
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY(clock.elapsed() > pause.count() + 50);
+        QVERIFY(service->createDocument(u"S"_s));
+        QCOMPARE(m_server->connectionCount(), 2);
+        QCOMPARE(m_server->requests().size(), 3);
+    }
+
+    // A limit that did not work would hang the call: the server's deadline, a little above the limit, then ends
+    // it with another message.
+    void limitsEndTheCall_data()
+    {
+        QTest::addColumn<CannedReply::Delivery>("delivery");
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("totalMs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stall-idle-limit") << CannedReply::Delivery::Never << 300 << 60000
+                                          << SoapErrors::stalled(u"@"_s, 1);
+        QTest::newRow("drip-total-limit") << CannedReply::Delivery::ByteByByte << 3000 << 1500
+                                          << SoapErrors::overTime(u"@"_s, 2);
+    }
+
+    void limitsEndTheCall()
+    {
+        QFETCH(CannedReply::Delivery, delivery);
+        QFETCH(int, idleMs);
+        QFETCH(int, totalMs);
+        QFETCH(QString, expected);
+        // A byte every 20 ms: far more often than the idle limit, for far longer than the total one.
+        CannedReply reply = CannedReply::xml(
+            SoapFixtures::answer("save", "<return>" + QByteArray(2000, 'x') + "</return>", TypeNs));
+        reply.delivery = delivery;
+        reply.byteInterval = std::chrono::milliseconds(20);
+        m_server->setReply(reply);
+        const int limit = std::min(idleMs, totalMs);
+        m_server->closeConnectionsAfter(std::chrono::milliseconds(limit + 3000));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::milliseconds(idleMs));
+        rio.setTotalTimeout(std::chrono::milliseconds(totalMs));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
         QElapsedTimer clock;
         clock.start();
         const QString message = transportErrorOf([&] { service->save(u"S"_s); });
-        QVERIFY2(message.contains(u"ne répond plus"_s), qPrintable(message));
-        QVERIFY(clock.elapsed() < 10000);
+        QCOMPARE(message, QString(expected).replace(u"@"_s, url));
+        QVERIFY2(clock.elapsed() >= limit - 50 && clock.elapsed() < limit + 2000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    void brokenChunkedFramingIsATransportError_data()
+    {
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addColumn<bool>("thenClose");
+        QTest::addColumn<QStringList>("expected"); // how the message may begin
+        QTest::newRow("size-not-hex") << QByteArray("zz\r\n<SOAP-ENV:Envelope/>\r\n0\r\n\r\n") << false
+                                      << QStringList {SoapErrors::brokenAnswer(u"@"_s, SoapErrors::emptyChunkedBody())};
+        // Whether Qt sees the closed connection as such or wants to send the request again depends on timing.
+        const QStringList closed {SoapErrors::brokenAnswer(u"@"_s, SoapErrors::closedBeforeTheEnd()),
+            SoapErrors::exchangeFailed(u"@"_s, QString())};
+        QTest::newRow("cut-inside-a-chunk") << QByteArray("40\r\n<SOAP-ENV:Env") << true << closed;
+        QTest::newRow("no-last-chunk") << QByteArray("5\r\n<SOAP\r\n") << true << closed;
+    }
+
+    void brokenChunkedFramingIsATransportError()
+    {
+        QFETCH(QByteArray, chunks);
+        QFETCH(bool, thenClose);
+        QFETCH(QStringList, expected);
+        CannedReply reply = CannedReply::xml(chunks + chunks);
+        reply.chunked = true;
+        if (thenClose)
+            reply.delivery = CannedReply::Delivery::CloseMidway; // the first half: the chunks once
+        else
+            reply.body = chunks;
+        m_server->setReply(reply);
+        m_server->closeConnectionsAfter(std::chrono::seconds(20));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        const QString message = transportErrorOf([&] { service->save(u"S"_s); });
+        const bool known = std::any_of(expected.begin(), expected.end(),
+            [&](const QString &start) { return message.startsWith(QString(start).replace(u"@"_s, url)); });
+        QVERIFY2(known, qPrintable(message));
+        QCOMPARE(m_server->requests().size(), 1);
     }
 
     void connectionClosedMidAnswer()

@@ -44,6 +44,14 @@ void CapturingServer::setHandler(std::function<CannedReply(const CapturedRequest
     m_handler = std::move(handler);
 }
 
+void CapturingServer::closeConnectionsAfter(std::chrono::milliseconds deadline)
+{
+    QTimer::singleShot(deadline, this, [this] {
+        for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+            socket->abort();
+    });
+}
+
 void CapturingServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -91,10 +99,16 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
 {
     if (reply.delivery == CannedReply::Delivery::Never)
         return;
+    if (reply.delivery == CannedReply::Delivery::CloseAfterRequest) {
+        socket->disconnectFromHost();
+        return;
+    }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
     for (const auto &[name, value] : reply.headers)
         head += name + ": " + value + "\r\n";
-    if (reply.streamed && !reply.streamed->announceLength)
+    if (reply.chunked)
+        head += "Transfer-Encoding: chunked\r\n\r\n";
+    else if (reply.streamed && !reply.streamed->announceLength)
         head += "Connection: close\r\n\r\n";
     else
         head += "Content-Length: " + QByteArray::number(reply.streamed ? reply.streamed->size() : reply.body.size())
@@ -127,10 +141,11 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
             guarded->write(bytes->mid((*position)++, 1));
             guarded->flush();
         });
-        timer->start(0);
+        timer->start(reply.byteInterval);
         break;
     }
     case CannedReply::Delivery::Never:
+    case CannedReply::Delivery::CloseAfterRequest:
         break;
     }
 }

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -34,11 +35,16 @@ struct CannedReply
 
     enum class Delivery {
         Whole,
-        ByteByByte, // one byte per event-loop turn
+        ByteByByte, // one byte per event-loop turn, or per byteInterval
         CloseMidway, // half the body, then the connection is closed
         Never, // the request is read and no answer comes
+        CloseAfterRequest, // the request is read whole, then the connection is closed without a byte of answer
     };
     Delivery delivery = Delivery::Whole;
+    std::chrono::milliseconds byteInterval {0}; // ByteByByte: the pause between two bytes
+    // The body goes as it stands after "Transfer-Encoding: chunked" instead of a Content-Length: the test writes
+    // its chunks, broken ones included.
+    bool chunked = false;
 
     // A large body made while the peer reads it, so that the server never holds it whole: the prefix, the
     // filler repeated up to fillerBytes (the last repetition cut), then the suffix. When set it replaces
@@ -75,6 +81,10 @@ public:
 
     void setReply(const CannedReply &reply);
     void setHandler(std::function<CannedReply(const CapturedRequest &)> handler);
+
+    // A deadline for a test that waits on one of the client's own limits: past it every connection is closed, so
+    // that a limit that fails to end the call fails the test by its own deadline rather than by a hang.
+    void closeConnectionsAfter(std::chrono::milliseconds deadline);
 
     const QList<CapturedRequest> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }

@@ -1,0 +1,22 @@
+// ConfigurateurZembrel: what a path names before the program writes a file there.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "TextForms.h"
+
+namespace Platform {
+
+enum class FileTarget {
+    Absent,
+    RegularFile,
+    LinkToRegularFile, // a symbolic link whose target is a regular file
+    DanglingLink, // a symbolic link whose target does not exist
+    NotRegularFile, // a folder, a pipe, a device, a socket, or a link to one
+};
+
+FileTarget fileTarget(const UnicodeString &path);
+
+// Whether the folder of `path` takes a new file, as the atomic replace needs for its temporary file.
+bool folderTakesNewFiles(const UnicodeString &path);
+
+} // namespace Platform
