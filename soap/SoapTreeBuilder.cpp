@@ -262,7 +262,7 @@ struct SoapTreeBuilder::State
     void characters(const char *text, int size)
     {
         attachRuns();
-        // The most frequent event, noted for the piece as a whole (see write()).
+        // The most frequent event, noted for the piece as a whole (see parse()).
         sawCharacters = true;
         if (open.empty())
             return;
