@@ -28,26 +28,23 @@ bool isXmlChar(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-void appendUtf8(char32_t c, QByteArray &out)
+void writeUtf8(char32_t c, char *&out)
 {
-    char bytes[4];
-    int size = 0;
     if (c < 0x80) {
-        bytes[size++] = char(c);
+        *out++ = char(c);
     } else if (c < 0x800) {
-        bytes[size++] = char(0xC0 | (c >> 6));
-        bytes[size++] = char(0x80 | (c & 0x3F));
+        *out++ = char(0xC0 | (c >> 6));
+        *out++ = char(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        bytes[size++] = char(0xE0 | (c >> 12));
-        bytes[size++] = char(0x80 | ((c >> 6) & 0x3F));
-        bytes[size++] = char(0x80 | (c & 0x3F));
+        *out++ = char(0xE0 | (c >> 12));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     } else {
-        bytes[size++] = char(0xF0 | (c >> 18));
-        bytes[size++] = char(0x80 | ((c >> 12) & 0x3F));
-        bytes[size++] = char(0x80 | ((c >> 6) & 0x3F));
-        bytes[size++] = char(0x80 | (c & 0x3F));
+        *out++ = char(0xF0 | (c >> 18));
+        *out++ = char(0x80 | ((c >> 12) & 0x3F));
+        *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        *out++ = char(0x80 | (c & 0x3F));
     }
-    out.append(bytes, size);
 }
 
 // Length of the UTF-8 sequence a lead byte starts, 0 when it starts none.
@@ -94,16 +91,15 @@ XmlTextDecoder::Stop XmlTextDecoder::fail(const char *error)
     return Stop::Error;
 }
 
-bool XmlTextDecoder::emitCodePoint(char32_t code, QByteArray *out)
+bool XmlTextDecoder::emitCodePoint(char32_t code, char *&out)
 {
     if (!isXmlChar(code))
         return false;
-    if (out)
-        appendUtf8(code, *out);
+    writeUtf8(code, out);
     return true;
 }
 
-bool XmlTextDecoder::finishSequence(QByteArray *out)
+bool XmlTextDecoder::finishSequence(char *&out)
 {
     const unsigned char *s = m_sequence;
     const int size = m_sequenceSize;
@@ -120,13 +116,13 @@ bool XmlTextDecoder::finishSequence(QByteArray *out)
     const char32_t shortest = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
     if (code < shortest || !isXmlChar(code))
         return false;
-    if (out)
-        out->append(reinterpret_cast<const char *>(s), size);
+    for (int i = 0; i < size; ++i)
+        *out++ = char(s[i]);
     return true;
 }
 
 // One byte that is not plain, or any byte while a reference or a sequence is open.
-bool XmlTextDecoder::step(unsigned char byte, QByteArray *out)
+bool XmlTextDecoder::step(unsigned char byte, char *&out)
 {
     if (m_sequenceNeeded) {
         if ((byte & 0xC0) != 0x80)
@@ -171,8 +167,7 @@ bool XmlTextDecoder::step(unsigned char byte, QByteArray *out)
             value = '\'';
         else
             return false;
-        if (out)
-            out->append(value);
+        *out++ = value;
         return true;
     }
     case Reference::Hash:
@@ -214,15 +209,13 @@ bool XmlTextDecoder::step(unsigned char byte, QByteArray *out)
         m_reference = Reference::Amp;
         return true;
     case ']':
-        if (out)
-            out->append(']');
+        *out++ = ']';
         return true;
     case '>':
         return true; // written by the caller, which checked for "]]>"
     case '\n':
         ++m_lines;
-        if (out)
-            out->append('\n');
+        *out++ = '\n';
         return true;
     default:
         break;
@@ -238,8 +231,19 @@ bool XmlTextDecoder::step(unsigned char byte, QByteArray *out)
     return false; // a control character
 }
 
-XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consumed, QByteArray *out)
+XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consumed, QByteArray *into)
 {
+    // Written in place: the text never grows by more than the input, but for a character or a reference that began
+    // in the piece before.
+    QByteArray &target = into ? *into : m_discarded;
+    const qsizetype base = into ? target.size() : 0;
+    target.resize(base + in.size() + 8);
+    char *out = target.data() + base;
+    const auto finish = [&](Stop stop) {
+        target.resize(out - target.constData());
+        return stop;
+    };
+
     const auto *bytes = reinterpret_cast<const unsigned char *>(in.data());
     const qsizetype size = in.size();
     qsizetype i = 0;
@@ -249,8 +253,7 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
             // CR LF and a lone CR are both one LF.
             m_pendingCr = false;
             ++m_lines;
-            if (out)
-                out->append('\n');
+            *out++ = '\n';
             if (bytes[i] == '\n') {
                 ++i;
                 continue;
@@ -262,15 +265,15 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
                 ++i;
             if (i > start) {
                 m_closingBrackets = 0;
-                if (out)
-                    out->append(in.data() + start, i - start);
+                std::memcpy(out, in.data() + start, i - start);
+                out += i - start;
                 if (i == size)
                     break;
             }
             const unsigned char byte = bytes[i];
             if (byte == '<') {
                 consumed = i;
-                return Stop::Markup;
+                return finish(Stop::Markup);
             }
             if (byte == '\r') {
                 m_closingBrackets = 0;
@@ -280,22 +283,30 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
             }
             if (byte == '>') {
                 if (m_closingBrackets >= 2)
-                    return consumed = i, fail("']]>' in content");
+                    return consumed = i, finish(fail("']]>' in content"));
                 m_closingBrackets = 0;
-                if (out)
-                    out->append('>');
+                *out++ = '>';
                 ++i;
                 continue;
             }
+            // The references a quote is full of, whole in this piece: read at once.
+            if (byte == '&' && size - i >= 4 && bytes[i + 3] == ';' && bytes[i + 2] == 't'
+                && (bytes[i + 1] == 'l' || bytes[i + 1] == 'g')) {
+                m_closingBrackets = 0;
+                *out++ = bytes[i + 1] == 'l' ? '<' : '>';
+                i += 4;
+                continue;
+            }
         } else if (bytes[i] == '<') {
-            return consumed = i, fail(m_reference != Reference::None ? "unterminated reference" : "invalid UTF-8");
+            return consumed = i,
+                   finish(fail(m_reference != Reference::None ? "unterminated reference" : "invalid UTF-8"));
         }
         if (!step(bytes[i], out))
             return consumed = i,
-                   fail(m_sequenceNeeded || bytes[i] >= 0x80 ? "invalid UTF-8 or character"
-                                                             : "invalid character or reference");
+                   finish(fail(m_sequenceNeeded || bytes[i] >= 0x80 ? "invalid UTF-8 or character"
+                                                                    : "invalid character or reference"));
         ++i;
     }
     consumed = size;
-    return Stop::EndOfInput;
+    return finish(Stop::EndOfInput);
 }

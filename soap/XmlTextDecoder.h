@@ -19,8 +19,8 @@ public:
         Error,
     };
 
-    /** Decodes from the start of `in` into `out` (when not null); `consumed` says how far it went. */
-    Stop decode(QByteArrayView in, qsizetype &consumed, QByteArray *out);
+    /** Decodes from the start of `in`, appending to `into` (when not null); `consumed` says how far it went. */
+    Stop decode(QByteArrayView in, qsizetype &consumed, QByteArray *into);
     /** Starts a new run of text, after markup. */
     void restart();
     const char *error() const { return m_error; }
@@ -39,9 +39,10 @@ private:
     };
 
     Stop fail(const char *error);
-    bool finishSequence(QByteArray *out);
-    bool emitCodePoint(char32_t code, QByteArray *out);
-    bool step(unsigned char byte, QByteArray *out);
+    // Each writes at `out` and moves it on.
+    bool finishSequence(char *&out);
+    bool emitCodePoint(char32_t code, char *&out);
+    bool step(unsigned char byte, char *&out);
 
     Reference m_reference = Reference::None;
     char m_name[8] = {};
@@ -54,4 +55,5 @@ private:
     int m_closingBrackets = 0; // "]" just before, towards a forbidden "]]>"
     qint64 m_lines = 0;
     const char *m_error = nullptr;
+    QByteArray m_discarded; // where the text that nobody keeps is decoded
 };
