@@ -61,7 +61,7 @@ private:
 namespace {
 
 namespace Texts {
-const QString Title = u"Diagnostic du connecteur Quorvane"_s;
+const QString Title = u"Diagnostic du connecteur Quorvane "_s + QStringLiteral(ZEMBREL_VERSION);
 const QString ConnectorMessage = u"Message du connecteur : %1"_s;
 const QString ConnectorError = u"Erreur signalée par le connecteur : %1"_s;
 const QString Configuration = u"Configuration « %1 »"_s;

@@ -3,19 +3,19 @@
 // unusable, 2 the service failed.
 // SPDX-License-Identifier: MIT
 #include "ConnectorDiagnostic.h"
+#include "ConsoleOutput.h"
 #include "DiagnosticReport.h"
 
 #include <QApplication>
 #include <QStringList>
 #include <QTextStream>
 
-#include <cstdio>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QString Usage = u"Usage : zembrel-diag CONFIG.ini"_s;
+const QString Usage = u"Usage : zembrel-diag CONFIG.ini | --version"_s;
+const QString VersionLine = u"zembrel-diag %1"_s;
 const QString UsageDetail
     = u"Lit le fichier de configuration comme le connecteur, se connecte au service et, en mode "
       u"réouverture, rouvre le devis et demande l'adresse du configurateur. Ne crée aucun document."_s;
@@ -40,11 +40,16 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(u"zembrel-diag"_s);
 
-    QTextStream out(stdout);
+    ConsoleOutput console;
+    QTextStream &out = console.stream();
     // Qt's own options (-platform and the like) are gone from the list by now.
     const QStringList arguments = QApplication::arguments().mid(1);
     if (arguments.size() == 1 && (arguments.first() == u"-h"_s || arguments.first() == u"--help"_s)) {
         out << Usage << Qt::endl << UsageDetail << Qt::endl;
+        return 0;
+    }
+    if (arguments.size() == 1 && arguments.first() == u"--version"_s) {
+        out << VersionLine.arg(QStringLiteral(ZEMBREL_VERSION)) << Qt::endl;
         return 0;
     }
     if (arguments.size() != 1) {

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "Forms.h"
 
+#include "CaptionFit.h"
+#include "CommandLine.h"
 #include "Dialogs.h"
 #include "SubstituteFonts.h"
 
@@ -12,6 +14,7 @@
 #include <QLibraryInfo>
 #include <QMetaObject>
 #include <QScreen>
+#include <QStringDecoder>
 #include <QTranslator>
 
 #include <algorithm>
@@ -28,6 +31,15 @@ UnicodeString unknownErrorText()
     return u"Une erreur inattendue s'est produite."_s;
 }
 
+// The program's own messages are UTF-8, as its sources are, whatever the system's 8-bit code page (1252 on
+// a French Windows); a message that is not UTF-8 comes from the system, in its code page.
+static UnicodeString standardExceptionText(const char *what)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(what));
+    return utf8.hasError() ? QString::fromLocal8Bit(what) : text;
+}
+
 void reportCurrentException() noexcept
 {
     try {
@@ -41,7 +53,7 @@ void reportCurrentException() noexcept
             else
                 showErrorMessage(error.Message());
         } catch (const std::exception &error) {
-            const UnicodeString text = QString::fromLocal8Bit(error.what());
+            const UnicodeString text = standardExceptionText(error.what());
             showErrorMessage(text.isEmpty() ? unknownErrorText() : text);
         } catch (...) {
             showErrorMessage(unknownErrorText());
@@ -152,6 +164,8 @@ void TForm::applyLayoutProperty(const QByteArray &name)
 
 void TForm::placeOnFirstShow()
 {
+    // Measured now that the style and the fonts are those the form is drawn with.
+    Platform::fitCaptions(this);
     if (m_fixedFrame)
         setFixedSize(size());
     if (m_position != "poOwnerFormCenter" && m_position != "poScreenCenter")
@@ -191,7 +205,12 @@ void TForm::runActivationHandler()
 // --- TApplication
 
 TApplication::TApplication(int &argc, char **argv)
-    : QApplication(argc, argv)
+    : TApplication(Platform::recordCommandLine(argc, argv))
+{
+}
+
+TApplication::TApplication(Platform::ApplicationArguments arguments)
+    : QApplication(arguments.argc, arguments.argv)
 {
     Application = this;
 

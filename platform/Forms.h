@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "CommandLine.h"
 #include "Exception.h"
 #include "TextForms.h"
 
@@ -95,8 +96,9 @@ class TApplication : public QApplication
     Q_OBJECT
 
 public:
-    // Prepares the program: Qt's own texts in French where the translation is installed, and the faces
-    // of the layout where the system lacks them. Makes itself the global Application.
+    // Prepares the program: the command line kept for ParamCount and ParamStr (Qt gets none of it to
+    // parse), Qt's own texts in French where the translation is installed, and the faces of the layout
+    // where the system lacks them. Makes itself the global Application.
     TApplication(int &argc, char **argv);
     ~TApplication() override;
 
@@ -131,6 +133,8 @@ public:
     bool qtTranslationLoaded() const { return m_qtTranslationLoaded; }
 
 private:
+    explicit TApplication(Platform::ApplicationArguments arguments);
+
     struct OwnedForm
     {
         QPointer<QWidget> form;

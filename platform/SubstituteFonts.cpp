@@ -3,7 +3,9 @@
 #include "SubstituteFonts.h"
 
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
+#include <QSettings>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,6 +32,29 @@ QStringList registerSubstituteFonts()
         for (const QString &file : substitute.files) {
             if (QFile::exists(file) && QFontDatabase::addApplicationFont(file) >= 0)
                 registered.append(file);
+        }
+    }
+#elif defined(Q_OS_WIN)
+    // "MS Sans Serif" is a bitmap face that Qt's font database does not list. Windows itself draws the name with
+    // its font substitutes' "Microsoft Sans Serif"; where that face is missing too (Wine), with the dialog face
+    // of the system ("MS Shell Dlg"), Tahoma on every version.
+    const QString oldFace = u"MS Sans Serif"_s;
+    const QStringList families = QFontDatabase::families();
+    if (!families.contains(oldFace, Qt::CaseInsensitive)) {
+        const QSettings substitutes(
+            u"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes"_s,
+            QSettings::NativeFormat);
+        // A value may name a character set after a comma ("Arial,186").
+        auto substitute = [&substitutes](const QString &name) {
+            return substitutes.value(name).toString().section(u',', 0, 0).trimmed();
+        };
+        const QStringList candidates {
+            substitute(oldFace), u"Microsoft Sans Serif"_s, substitute(u"MS Shell Dlg"_s), u"Tahoma"_s};
+        for (const QString &candidate : candidates) {
+            if (!candidate.isEmpty() && families.contains(candidate, Qt::CaseInsensitive)) {
+                QFont::insertSubstitution(oldFace, candidate);
+                break;
+            }
         }
     }
 #endif

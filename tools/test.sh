@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # ConfigurateurZembrel: installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test suite.
+# and runs every test suite; then the Windows build, its suites under Wine and its end-to-end run
+# (tools/windows.sh test).
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+source "$(dirname "$0")/windows-thirdparty.sh"
 cd "$ZEMBREL_ROOT"
 
 zembrel_install_missing
@@ -13,3 +15,11 @@ zembrel_build asan
 ctest --test-dir build --output-on-failure
 # The fuzz targets of the INI reader, the SOAP answer reader and its text decoder, a bounded run each (clang, own build folder).
 "$ZEMBREL_ROOT/tools/fuzz.sh" 60
+
+# The first run on a machine cross-builds Qt for Windows (272 s measured with 10 jobs on a 15-core machine);
+# later runs reuse the cache. Without the cache, a machine of fewer than 8 cores leaves the Windows part out.
+if ! zembrel_windows_qt_cached && [ "$(nproc)" -lt 8 ]; then
+    echo "Windows part skipped: no Windows Qt in $ZEMBREL_WINDOWS_CACHE and only $(nproc) cores (8 are needed to build it here)."
+else
+    "$ZEMBREL_ROOT/tools/windows.sh" test
+fi

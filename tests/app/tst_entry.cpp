@@ -168,6 +168,12 @@ void TestEntry::wrongArgumentCount_data()
     QTest::newRow("none") << QStringList();
     QTest::newRow("one") << QStringList {u"retour.xml"_s};
     QTest::newRow("three") << QStringList {u"retour.xml"_s, u"config.ini"_s, u"de-trop"_s};
+    // Qt's own options count like any argument: the application object takes none of them away.
+    QTest::newRow("-reverse and two paths") << QStringList {u"-reverse"_s, u"retour.xml"_s, u"config.ini"_s};
+    QTest::newRow("-style with its value and two paths")
+        << QStringList {u"-style"_s, u"fusion"_s, u"retour.xml"_s, u"config.ini"_s};
+    QTest::newRow("two paths and -qwindowtitle with its value")
+        << QStringList {u"retour.xml"_s, u"config.ini"_s, u"-qwindowtitle"_s, u"Titre"_s};
 }
 
 void TestEntry::wrongArgumentCount()

@@ -503,8 +503,22 @@ private Q_SLOTS:
             return;
         QCOMPARE(m_exitCode, 1);
         QCOMPARE(m_lines,
-            (QStringList {
-                u"Usage : zembrel-diag CONFIG.ini"_s, u"Échec : indiquez un et un seul fichier de configuration."_s}));
+            (QStringList {u"Usage : zembrel-diag CONFIG.ini | --version"_s,
+                u"Échec : indiquez un et un seul fichier de configuration."_s}));
+    }
+
+    // The version alone, and the same version at the head of every report.
+    void versionIsPrinted()
+    {
+        run({u"--version"_s});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_exitCode, 0);
+        QCOMPARE(m_lines, QStringList {u"zembrel-diag " ZEMBREL_VERSION ""_s});
+        run({m_configPath + u".absent"_s});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_lines.constFirst(), u"Diagnostic du connecteur Quorvane " ZEMBREL_VERSION ""_s);
     }
 
 private:

@@ -1,5 +1,6 @@
 // ConfigurateurZembrel tests: forms, the application object and the dispatch of event handlers.
 // SPDX-License-Identifier: MIT
+#include "CaptionFit.h"
 #include "Forms.h"
 #include "support/PlatformCapture.h"
 
@@ -117,6 +118,8 @@ private slots:
     void errorEscapingAnEventIsCaughtByNotify();
 
     void dialogBorderStyleIsFixed();
+    void captionsAreFittedToTheirControls_data();
+    void captionsAreFittedToTheirControls();
     void layoutFontsKeepTheirPixelHeight();
 
     void runEndsWhenMainFormCloses();
@@ -339,6 +342,47 @@ public:
 };
 
 } // namespace
+
+void TestForms::captionsAreFittedToTheirControls_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("narrowed");
+    QTest::newRow("fits") << u"Annuler"_s << 160 << false;
+    // About 137 px in Tahoma 11 px (152 under Wine), in 105 px: narrowing alone is not enough.
+    QTest::newRow("far too long") << u"Annuler et ne rien récupérer"_s << 105 << true;
+    QTest::newRow("a little too long") << u"Annuler et ne rien récupérer"_s << 0 << true;
+}
+
+void TestForms::captionsAreFittedToTheirControls()
+{
+    QFETCH(QString, caption);
+    QFETCH(int, width);
+    QFETCH(bool, narrowed);
+    FontForm form;
+    auto *button = new QPushButton(caption, &form);
+    auto *label = new QLabel(caption, &form);
+    const QFont layoutFont = form.layout.plain->font();
+    // Zero: a few pixels fewer than the caption needs in the layout's font.
+    const int room = width > 0 ? width : Platform::captionSize(layoutFont, caption).width() - 6;
+    label->setGeometry(0, 0, room, 20);
+    button->setGeometry(0, 30, 200, 30);
+    const int buttonFrame = button->width() - Platform::captionRoom(button).width();
+    button->setGeometry(0, 30, room + buttonFrame, 30);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (QWidget *control : {static_cast<QWidget *>(label), static_cast<QWidget *>(button)}) {
+        const QSize needed = Platform::captionSize(control->font(), caption);
+        const QRect available = Platform::captionRoom(control);
+        QVERIFY2(needed.width() <= available.width() && needed.height() <= available.height(),
+            qPrintable(u"%1: needs %2, has %3"_s.arg(control->metaObject()->className())
+                           .arg(needed.width())
+                           .arg(available.width())));
+        QCOMPARE(control->font().family(), layoutFont.family());
+        QCOMPARE(control->font().bold(), layoutFont.bold());
+        QCOMPARE(control->font() != layoutFont, narrowed);
+    }
+}
 
 void TestForms::layoutFontsKeepTheirPixelHeight()
 {

@@ -115,10 +115,11 @@ void TestIniFile::readString_data()
     QTest::newRow("plain") << "[General]\nVersion=1\n"_ba << u"General"_s << u"Version"_s << u"1"_s;
     QTest::newRow("section-case") << "[general]\nVersion=1\n"_ba << u"GENERAL"_s << u"Version"_s << u"1"_s;
     QTest::newRow("key-case") << "[General]\nmodeinsert=0\n"_ba << u"General"_s << u"ModeInsert"_s << u"0"_s;
+    // The file is in the system's 8-bit code page (UTF-8 on Linux, 1252 on a French Windows).
     QTest::newRow("non-ascii-names-compare-exactly")
-        << "[G\xc3\xa9n\xc3\xa9ral]\nK=1\n"_ba << u"GÉNÉRAL"_s << u"K"_s << def;
+        << u"[Général]\nK=1\n"_s.toLocal8Bit() << u"GÉNÉRAL"_s << u"K"_s << def;
     QTest::newRow("non-ascii-name-same-spelling")
-        << "[G\xc3\xa9n\xc3\xa9ral]\nK=1\n"_ba << u"Général"_s << u"K"_s << u"1"_s;
+        << u"[Général]\nK=1\n"_s.toLocal8Bit() << u"Général"_s << u"K"_s << u"1"_s;
     QTest::newRow("blanks-around-names-and-value")
         << "  [  General  ]  \n   Version   =   1   \n"_ba << u"General"_s << u"Version"_s << u"1"_s;
     QTest::newRow("tabs-around-value") << "[S]\nK\t=\tv w\t\n"_ba << u"S"_s << u"K"_s << u"v w"_s;

@@ -13,6 +13,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -48,6 +49,7 @@ private slots:
     void qtTextsAreFrench();
     void layoutFacesAreRegistered_data();
     void layoutFacesAreRegistered();
+    void oldSansFaceIsDrawnWithTheSystemsSubstitute();
     void commandLineCountsArgumentsWithoutTheProgram();
 
 private:
@@ -235,6 +237,21 @@ void TestPlatformUi::layoutFacesAreRegistered()
     QCOMPARE(QFontInfo(QFont(family)).family(), family);
     // Registered once: a second call finds the families and adds nothing.
     QCOMPARE(Platform::registerSubstituteFonts(), QStringList());
+}
+
+void TestPlatformUi::oldSansFaceIsDrawnWithTheSystemsSubstitute()
+{
+#if !defined(Q_OS_WIN)
+    QSKIP("the substitute is Windows' own");
+#endif
+    // Qt alone falls back to another face for the bitmap "MS Sans Serif" (a taller serif under Wine).
+    QFont font(u"MS Sans Serif"_s);
+    font.setPixelSize(11);
+    font.setBold(true);
+    const QFontInfo drawn(font);
+    const QStringList sansFaces {u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Tahoma"_s};
+    QVERIFY2(sansFaces.contains(drawn.family()), qPrintable(drawn.family()));
+    QVERIFY(drawn.bold());
 }
 
 void TestPlatformUi::commandLineCountsArgumentsWithoutTheProgram()

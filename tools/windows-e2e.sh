@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# ConfigurateurZembrel: the Windows connector end to end under Wine and Xvfb, from the zip alone.
+#
+#   tools/windows-e2e.sh ZIP PLATFORM LINUX-CONNECTOR [SCREENSHOT.png]
+#
+# The local platform runs natively (PLATFORM, the Linux build's quorvane-plateforme); the connector unpacked from
+# ZIP runs under Wine in the prefix of tools/wine-common.sh (French locale, code page 1252). Wine's shell hands
+# the configurator page to xdg-open, which a recording stand-in replaces. Checked: the argument box for Qt's own
+# options, the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
+# for byte (the Linux connector's file for the same quote, turned into Windows-1252, with CR LF), a cancel that
+# writes nothing, exit status 0 on every path. SCREENSHOT receives the dialog as Wine draws it.
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+ZEMBREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+zip=$(readlink -f "$1")
+platform_program=$(readlink -f "$2")
+linux_connector=$(readlink -f "$3")
+screenshot=${4:-}
+
+# Every step has a limit, so that a hung Wine ends the run instead of eating CI's time.
+readonly StepLimit=60
+
+work=$(mktemp -d)
+pids=()
+say() { printf 'windows-e2e: %s\n' "$*"; }
+fail() {
+    printf 'windows-e2e: FAILED: %s\n' "$*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
+    done
+    exit 1
+}
+finish() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    zembrel_wine_stop
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+# The platform and the Xvfb of this run only, under its own Wine prefix.
+export ZEMBREL_WINE_HOME=${ZEMBREL_WINE_HOME:-$work/wine}
+source "$ZEMBREL_ROOT/tools/wine-common.sh"
+trap finish EXIT
+
+# A display of its own at the 96 pixels per inch the layout was drawn at.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 800x500x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+say "preparing the Wine prefix and unpacking the zip"
+zembrel_wine_prefix >"$work/wineboot.log" 2>&1 || fail "the Wine prefix could not be made"
+mkdir -p "$work/app"
+unzip -q "$zip" -d "$work/app"
+exe=$work/app/ConfigurateurZembrel/ConfigurateurZembrel.exe
+[ -f "$exe" ] || fail "the zip holds no ConfigurateurZembrel/ConfigurateurZembrel.exe"
+# One wine server for the run; its services start once, away from the checks.
+wineserver -p
+zembrel_wine_bounded "$StepLimit" wine cmd /c exit >/dev/null 2>&1 || true
+
+# Wine's shell opens web pages with xdg-open: this one writes the address down instead.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/urls.txt"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+# start_platform NAME: a fresh local platform; its endpoint in $endpoint.
+start_platform() {
+    ASAN_OPTIONS=detect_leaks=0 "$platform_program" --port 0 >"$work/$1.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/$1.log" ] && break
+        sleep 0.1
+    done
+    endpoint=$(head -n1 "$work/$1.log")
+    case $endpoint in
+        http://127.0.0.1:*) ;;
+        *) fail "the local platform did not start" ;;
+    esac
+}
+
+# The host's configuration, in the ANSI code page as the host writes it.
+write_config() {
+    { cat "$ZEMBREL_ROOT/tools/sample-config.ini"; printf '\n[Service]\nAdresse=%s\n' "$2"; } | sed 's/$/\r/' >"$1"
+}
+
+# wait_for_window NAME: the X window id of the visible window of that exact title.
+wait_for_window() {
+    timeout "$StepLimit" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n1
+}
+
+wait_for_url() {
+    for _ in $(seq $((StepLimit * 10))); do
+        [ -s "$work/urls.txt" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# click WINDOW X Y: a click at a point of the dialog's client area, until the connector ends. The address may
+# reach the shell a moment before the dialog takes clicks again; a click that lands while the dialog is busy
+# changes nothing, so it is repeated (three times at most, ten seconds apart).
+click() {
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool mousemove --window "$1" "$2" "$3" click 1
+        for _ in $(seq 100); do
+            kill -0 "$connector_pid" 2>/dev/null || return 0
+            sleep 0.1
+        done
+    done
+}
+
+# run_connector LABEL COMMAND...: starts the connector in the background; its pid in $connector_pid.
+run_connector() {
+    local label=$1
+    shift
+    rm -f "$work/urls.txt"
+    zembrel_wine_bounded "$StepLimit" "$@" >"$work/$label.log" 2>&1 &
+    connector_pid=$!
+    pids+=("$connector_pid")
+}
+
+# expect_status_zero WHAT: the connector ends, within the step limit, with exit status 0.
+expect_status_zero() {
+    local status=0
+    wait "$connector_pid" || status=$?
+    [ "$status" = 0 ] || fail "the connector ended with status $status $1"
+}
+
+# --- The argument count: Qt's own options count like any argument ---------------------------------------------
+say "argument box: ConfigurateurZembrel.exe -reverse a b"
+run_connector box wine "$exe" -reverse a.xml b.ini
+box=$(wait_for_window ConfigurateurZembrel) || true
+[ -n "$box" ] || fail "no message box for three arguments"
+[ -z "$(xdotool search --onlyvisible --name '^Configurateur Zembrel$' 2>/dev/null)" ] || fail "the dialog opened"
+xdotool windowfocus "$box" 2>/dev/null || true
+xdotool key Return
+expect_status_zero "after the box"
+
+# --- zembrel-diag on a console of code page 850, as in a French cmd.exe ---------------------------------------------
+say "zembrel-diag on a console of code page 850"
+diag=$(winepath -w "$work/app/ConfigurateurZembrel/zembrel-diag.exe" 2>/dev/null)
+absent=$(winepath -w "$work/absent.ini" 2>/dev/null)
+# script gives Wine a terminal, so the program's standard output is a console; the escapes of Wine's console go.
+# (The temporary folder's path has no blank, so cmd needs no quotes.)
+zembrel_wine_bounded "$StepLimit" script -qec "wine cmd /c 'chcp 850 >nul & $diag $absent'" /dev/null \
+    2>/dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r' >"$work/diag-console.log" || true
+grep -qx 'Diagnostic du connecteur Quorvane 1.0.0.0' "$work/diag-console.log" || fail "zembrel-diag printed no versioned header"
+grep -q 'ÉCHEC' "$work/diag-console.log" || fail "zembrel-diag's « ÉCHEC » came out garbled on the console"
+[ "$(zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" --version 2>/dev/null | tr -d '\r')" \
+    = "zembrel-diag 1.0.0.0" ] || fail "zembrel-diag --version"
+
+# --- The session start and « Récupérer le devis » ----------------------------------------------------------------
+start_platform platform-windows
+write_config "$work/quorvane.ini" "$endpoint"
+handoff=$work/retour.xml
+say "session start against $endpoint"
+run_connector retrieve wine "$exe" "$(winepath -w "$handoff" 2>/dev/null)" "$(winepath -w "$work/quorvane.ini" 2>/dev/null)"
+dialog=$(wait_for_window 'Configurateur Zembrel') || true
+[ -n "$dialog" ] || fail "the dialog did not appear"
+wait_for_url || fail "no address reached the shell"
+url=$(head -n1 "$work/urls.txt")
+case $url in
+    "${endpoint%%/classesQV/*}/configurateur?session="*"&refProd="*"&refFourn="*) say "the shell got $url" ;;
+    *) fail "the shell got an unexpected address: $url" ;;
+esac
+if [ -n "$screenshot" ]; then
+    previous=
+    for _ in $(seq 20); do
+        import -window "$dialog" "$work/shot.png"
+        current=$(md5sum <"$work/shot.png")
+        [ "$current" = "$previous" ] && break
+        previous=$current
+        sleep 0.3
+    done
+    mkdir -p "$(dirname "$screenshot")"
+    convert "$work/shot.png" -strip -define png:exclude-chunk=date,time "$screenshot"
+    say "screenshot: $screenshot"
+fi
+# « Récupérer le devis »: x 24, y 137, 160 × 33 in the layout.
+click "$dialog" 104 153
+expect_status_zero "after « Récupérer le devis »"
+[ -s "$handoff" ] || fail "no hand-off file"
+
+# The same quote through the Linux connector, on a platform of its own (the same first reference), in UTF-8.
+windows_endpoint=$endpoint
+start_platform platform-linux
+write_config "$work/linux.ini" "$endpoint"
+rm -f "$work/urls.txt"
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 timeout "$StepLimit" \
+    "$linux_connector" "$work/linux.xml" "$work/linux.ini" >"$work/linux-connector.log" 2>&1 &
+connector_pid=$!
+pids+=("$connector_pid")
+linux_dialog=$(wait_for_window 'Configurateur Zembrel') || true
+[ -n "$linux_dialog" ] || fail "the Linux connector's dialog did not appear"
+wait_for_url || fail "the Linux connector handed no address to the shell"
+click "$linux_dialog" 104 153
+expect_status_zero "(Linux)"
+# Both write CR LF after every line; only the code page differs.
+iconv -f UTF-8 -t WINDOWS-1252 "$work/linux.xml" >"$work/expected.xml"
+cmp "$work/expected.xml" "$handoff" || fail "the hand-off file is not the quote in Windows-1252 with CR LF"
+grep -q $'D\xe9lai de fabrication' "$handoff" || fail "no Windows-1252 « é » in the hand-off file"
+[ "$(tail -c 2 "$handoff" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "the hand-off file does not end with CR LF"
+head -c 38 "$handoff" | grep -q '^<?xml version="1.0" encoding="UTF-8"?>' || fail "the XML declaration changed"
+say "hand-off file: $(wc -c <"$handoff") bytes, Windows-1252, CR LF, the same quote as on Linux"
+
+# --- Cancel writes nothing ------------------------------------------------------------------------------------
+say "cancel"
+cancelled=$work/annule.xml
+start_platform platform-cancel
+write_config "$work/quorvane.ini" "$endpoint"
+run_connector cancel wine "$exe" "$(winepath -w "$cancelled" 2>/dev/null)" "$(winepath -w "$work/quorvane.ini" 2>/dev/null)"
+dialog=$(wait_for_window 'Configurateur Zembrel') || true
+[ -n "$dialog" ] || fail "the dialog did not appear for the cancel"
+wait_for_url || fail "no address reached the shell before the cancel"
+# « Annuler et ne rien récupérer »: x 209, y 139, 160 × 30.
+click "$dialog" 289 154
+expect_status_zero "after the cancel"
+[ ! -e "$cancelled" ] || fail "the cancel wrote a hand-off file"
+
+say "passed"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# ConfigurateurZembrel: the Windows build, on Debian 12 with Debian's packages only.
+#
+#   tools/windows.sh          installs what is missing, builds Qt and expat for Windows once (cached),
+#                             builds the connector and zembrel-diag, writes the zip into build-windows/
+#   tools/windows.sh qt       only the cached Qt and expat
+#   tools/windows.sh test     the above, then the Windows suites and the end-to-end run under Wine
+#
+# The cache lives outside the checkout: $ZEMBREL_WINDOWS_CACHE, by default under $XDG_CACHE_HOME (or ~/.cache).
+# A cached build is reused while the Qt version, its options and the compiler stay the same.
+# ZEMBREL_WINDOWS_JOBS sets the parallel jobs of the builds (default: every core).
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+shopt -s inherit_errexit
+source "$(dirname "$0")/common.sh"
+source "$ZEMBREL_ROOT/tools/windows-thirdparty.sh"
+source "$ZEMBREL_ROOT/tools/windows-package.sh"
+
+zembrel_windows_install_missing() {
+    local missing=() package
+    for package in "${ZEMBREL_WINDOWS_PACKAGES[@]}"; do
+        zembrel_has_package "$package" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "These packages are missing: ${missing[*]}" >&2
+        echo "Install them as root, then run this script again:" >&2
+        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing: ${missing[*]}"
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+main() {
+    local what=${1:-all}
+    case $what in
+        qt | all | test) ;;
+        *)
+            echo "Usage: tools/windows.sh [qt|all|test]" >&2
+            exit 2
+            ;;
+    esac
+    zembrel_install_missing
+    zembrel_windows_install_missing
+    zembrel_windows_qt
+    zembrel_windows_expat
+    [ "$what" = qt ] && return 0
+    zembrel_windows_build
+    zembrel_windows_zip
+    [ "$what" = test ] && zembrel_windows_test
+    return 0
+}
+
+main "$@"
