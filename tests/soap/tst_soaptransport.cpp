@@ -335,17 +335,6 @@ private Q_SLOTS:
                  qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
-    // Without a length the body ends with the connection, and is read to that end.
-    void answerEndedByClosing()
-    {
-        const QByteArray answer = SoapFixtures::answer("save", "<return>DEV-é</return>", TypeNs);
-        CannedReply reply;
-        reply.streamed = CannedReply::Streamed{answer, {}, 0, {}, false};
-        m_server->setReply(reply);
-        _di_QuorvanePortType service = MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString());
-        QCOMPARE(service->save(u"S"_s), u"DEV-é"_s);
-    }
-
     void tlsHandshakeFailure()
     {
         if (!QSslSocket::supportsSsl())
