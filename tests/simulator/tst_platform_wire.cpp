@@ -3,6 +3,7 @@
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
 #include "SoapTestClient.h"
+#include "TestFiles.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
@@ -667,10 +668,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"comptes.ini"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        QVERIFY(TestFiles::write(path, content));
 
         QString message;
         const bool loaded = m_platform->loadAccounts(path, &message);
@@ -798,9 +796,9 @@ private Q_SLOTS:
         QSignalSpy recorded(m_platform.get(), &QuorvanePlatform::callRecorded);
         QNetworkRequest request(m_platform->endpointUrl());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-        QNetworkReply *reply = m_client->network().post(
-            request, SoapTestClient::fixture(u"authenticatePlinthor.xml"_s,
-                                             {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}}));
+        QNetworkReply *reply = m_client->network().post(request,
+            SoapTestClient::fixture(u"authenticatePlinthor.xml"_s,
+                {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}}));
         QTRY_COMPARE(recorded.count(), 1);
         // The held answer goes with the platform; the client sees its connection end instead of waiting a minute.
         m_platform.reset();
