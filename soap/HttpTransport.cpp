@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "HttpTransport.h"
 
-#include "BusyScope.h"
+#include "BlockingWait.h"
 #include "OneShotUpload.h"
 #include "SoapErrors.h"
 
@@ -119,7 +119,7 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
             reply->abort();
         });
         totalLimit.start(m_totalTimeout);
-        BusyScope::exec(loop);
+        Platform::waitForBlockingCall(loop);
     }
     m_sinceLastExchange.start();
 

@@ -21,26 +21,13 @@ using namespace Qt::Literals::StringLiterals;
 using NS_quorvane_plinthor::_di_QuorvanePortType;
 using NS_quorvane_plinthor::QuorvanePortType;
 
-// Reads the dialog's private state.
-class TestAccess
+// Every text the dialog holds, read through its public accessors.
+QList<AnsiString> storedStrings(const TFicheQuorvaneRecupDevis &dialog)
 {
-public:
-    explicit TestAccess(const TFicheQuorvaneRecupDevis &dialog)
-        : d(dialog)
-    {
-    }
-    QList<AnsiString> strings() const
-    {
-        return {d.FVersion, d.FTempFile, d.FConfigFile, d.FCompte, d.FIdentifiant, d.FMotDePasse, d.FRefProd,
-            d.FRefFourn, d.FDevisRef, d.FDevisId};
-    }
-    const UnicodeString &session() const { return d.FSession; }
-    QuorvanePortType *service() const { return d.FService.get(); }
-    bool modeInsert() const { return d.FModeInsert; }
-
-private:
-    const TFicheQuorvaneRecupDevis &d;
-};
+    const TFicheQuorvaneRecupDevis::LoadedConfiguration config = dialog.loadedConfiguration();
+    return {config.version, dialog.GetTempFile(), dialog.GetConfigFile(), config.compte, config.identifiant,
+        config.motDePasse, config.refProd, config.refFourn, config.devisRef, config.devisId};
+}
 
 namespace {
 
@@ -461,13 +448,12 @@ void TestFicheQuorvane::freshDialogHoldsItsDefaults()
     FactorySpy spy(&m_service);
     {
         TFicheQuorvaneRecupDevis dialog(nullptr);
-        const TestAccess state(dialog);
-        QVERIFY(state.modeInsert());
-        for (const AnsiString &value : state.strings()) {
+        QVERIFY(dialog.loadedConfiguration().modeInsert);
+        for (const AnsiString &value : storedStrings(dialog)) {
             QVERIFY(value.isEmpty());
         }
-        QVERIFY(state.session().isEmpty());
-        QCOMPARE(state.service(), &m_service);
+        QVERIFY(dialog.session().isEmpty());
+        QCOMPARE(dialog.service().get(), &m_service);
         QCOMPARE(m_service.references, 1);
         QCOMPARE(spy.calls.size(), 1);
         QCOMPARE(spy.calls.first().fromWsdl, false);
@@ -479,7 +465,7 @@ void TestFicheQuorvane::freshDialogHoldsItsDefaults()
 void TestFicheQuorvane::proxyComesFromTheDefaultFactory()
 {
     TFicheQuorvaneRecupDevis dialog(nullptr);
-    QVERIFY(TestAccess(dialog).service() != nullptr);
+    QVERIFY(dialog.service().get() != nullptr);
 }
 
 void TestFicheQuorvane::destructionGivesUpTheProxy()

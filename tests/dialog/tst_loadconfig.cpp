@@ -5,6 +5,7 @@
 #include "Exception.h"
 #include "IniFile.h"
 #include "UnitFicheQuorvane.h"
+#include "WebAddress.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,16 +34,13 @@ struct ConfigFields
 };
 Q_DECLARE_METATYPE(ConfigFields)
 
-class TestAccess
+// The fields as the dialog's public accessor shows them.
+ConfigFields fieldsOf(const TFicheQuorvaneRecupDevis &dialog)
 {
-public:
-    static ConfigFields fields(const TFicheQuorvaneRecupDevis &dialog)
-    {
-        return {dialog.FVersion, dialog.FModeInsert, dialog.FCompte, dialog.FIdentifiant, dialog.FMotDePasse,
-            dialog.FRefProd, dialog.FRefFourn, dialog.FDevisId, dialog.FDevisRef};
-    }
-    static const _di_QuorvanePortType &service(const TFicheQuorvaneRecupDevis &dialog) { return dialog.FService; }
-};
+    const TFicheQuorvaneRecupDevis::LoadedConfiguration config = dialog.loadedConfiguration();
+    return {config.version, config.modeInsert, config.compte, config.identifiant, config.motDePasse, config.refProd,
+        config.refFourn, config.devisId, config.devisRef};
+}
 
 namespace {
 
@@ -134,6 +133,7 @@ private slots:
     void serviceAddress();
 
     void validAddressCarriesCalls();
+    void addressProxyTakesTheFactorysLimits();
 
 private:
     QString writeIni(const QByteArray &bytes);
@@ -145,6 +145,8 @@ private:
     TFicheQuorvaneRecupDevis::ProxyFactory m_previousFactory;
     // The proxy object of the dialog's constructor, ours so that its endpoint can be read.
     std::unique_ptr<THTTPRIO> m_constructorRio;
+    // The address of every proxy the dialog asked the factory for.
+    QStringList m_factoryAddresses;
 };
 
 void TestLoadConfig::init()
@@ -157,10 +159,13 @@ void TestLoadConfig::init()
             m_messages.append({kind, text});
         });
     m_constructorRio = std::make_unique<THTTPRIO>();
-    m_previousFactory
-        = TFicheQuorvaneRecupDevis::setProxyFactory([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *) {
-              return MakeQuorvaneProxy(fromWsdl, address, m_constructorRio.get());
-          });
+    m_factoryAddresses.clear();
+    // The default endpoint's proxy on our object; that of a Service/Adresse key as the connector makes it.
+    m_previousFactory = TFicheQuorvaneRecupDevis::setProxyFactory(
+        [this](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+            m_factoryAddresses.append(address);
+            return MakeQuorvaneProxy(fromWsdl, address, address.isEmpty() ? m_constructorRio.get() : object);
+        });
 }
 
 void TestLoadConfig::cleanup()
@@ -270,7 +275,7 @@ void TestLoadConfig::loadConfig()
     const int readersBefore = TIniFile::constructionCount();
 
     QCOMPARE(int(dialog->LoadConfig(dialog->GetConfigFile())), result);
-    COMPARE_FIELDS(TestAccess::fields(*dialog), fields);
+    COMPARE_FIELDS(fieldsOf(*dialog), fields);
     // An incomplete file is not announced: the activation closes the dialog without a word.
     QCOMPARE(m_messages.size(), 0);
     QCOMPARE(TIniFile::constructionCount(), readersBefore + 1);
@@ -303,7 +308,7 @@ void TestLoadConfig::missingFile()
     QCOMPARE(m_messages.first().kind, Platform::MessageKind::Message);
     QCOMPARE(m_messages.first().text, NotConfigured);
     QCOMPARE(TIniFile::constructionCount(), readersBefore);
-    COMPARE_FIELDS(TestAccess::fields(*dialog), CompleteFields);
+    COMPARE_FIELDS(fieldsOf(*dialog), CompleteFields);
 }
 
 void TestLoadConfig::unreadableFile_data()
@@ -342,7 +347,7 @@ void TestLoadConfig::unreadableFile()
         qPrintable(error));
     // The error is the caller's to show; loading shows nothing of its own and changes no field.
     QCOMPARE(m_messages.size(), 0);
-    COMPARE_FIELDS(TestAccess::fields(*dialog), ConstructedFields);
+    COMPARE_FIELDS(fieldsOf(*dialog), ConstructedFields);
 }
 
 void TestLoadConfig::secondLoadKeepsReferences_data()
@@ -372,7 +377,7 @@ void TestLoadConfig::secondLoadKeepsReferences()
 
     ConfigFields expected = CompleteFields;
     expected.compte = "C-777"_ba;
-    COMPARE_FIELDS(TestAccess::fields(*dialog), expected);
+    COMPARE_FIELDS(fieldsOf(*dialog), expected);
     QCOMPARE(m_messages.size(), 0);
 }
 
@@ -425,12 +430,12 @@ void TestLoadConfig::serviceAddress()
     QVERIFY(!path.isEmpty());
 
     auto dialog = makeDialog();
-    const _di_QuorvanePortType before = TestAccess::service(*dialog);
+    const _di_QuorvanePortType before = dialog->service();
     QVERIFY(before);
     QCOMPARE(m_constructorRio->URL(), DefaultEndpointUrl);
 
     const int result = dialog->LoadConfig(TextForms::toAnsi(path));
-    const _di_QuorvanePortType &after = TestAccess::service(*dialog);
+    const _di_QuorvanePortType &after = dialog->service();
 
     if (outcome == u"invalid") {
         QCOMPARE(result, 1);
@@ -438,6 +443,7 @@ void TestLoadConfig::serviceAddress()
         QCOMPARE(m_messages.first().kind, Platform::MessageKind::Message);
         QCOMPARE(m_messages.first().text, InvalidAddress);
         QCOMPARE(after.get(), before.get());
+        QCOMPARE(m_factoryAddresses, QStringList {QString()});
     } else {
         QCOMPARE(result, complete ? 0 : 1);
         QCOMPARE(m_messages.size(), 0);
@@ -445,16 +451,20 @@ void TestLoadConfig::serviceAddress()
             // The proxy of the constructor stays, with its endpoint.
             QCOMPARE(after.get(), before.get());
             QCOMPARE(m_constructorRio->URL(), DefaultEndpointUrl);
+            QCOMPARE(m_factoryAddresses, QStringList {QString()});
         } else {
             QVERIFY(after);
             QVERIFY(after.get() != before.get());
+            // The file's proxy comes from the dialog's factory, as the constructor's does.
+            QCOMPARE(m_factoryAddresses.size(), 2);
+            QVERIFY(Platform::isWebAddress(m_factoryAddresses.last()));
         }
     }
     // The fields are those of the file whatever the address.
     ConfigFields expected = CompleteFields;
     if (!complete)
         expected.motDePasse = {};
-    COMPARE_FIELDS(TestAccess::fields(*dialog), expected);
+    COMPARE_FIELDS(fieldsOf(*dialog), expected);
 }
 
 void TestLoadConfig::validAddressCarriesCalls()
@@ -477,14 +487,45 @@ void TestLoadConfig::validAddressCarriesCalls()
     QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 0);
 
     // A call on the dialog's proxy now reaches the address of the file.
-    const UnicodeString token
-        = TestAccess::service(*dialog)->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
+    const UnicodeString token = dialog->service()->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
     QCOMPARE(token, u"jeton-42"_s);
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().first().method, "POST"_ba);
     QCOMPARE(server.requests().first().path, "/preproduction/ws.php"_ba);
     QVERIFY(server.requests().first().body.contains("authenticatePlinthor"));
     QCOMPARE(m_messages.size(), 0);
+}
+
+void TestLoadConfig::addressProxyTakesTheFactorysLimits()
+{
+    constexpr std::chrono::milliseconds ShortIdleLimit(300);
+    CapturingServer server;
+    CannedReply silence;
+    silence.delivery = CannedReply::Delivery::Never;
+    server.setReply(silence);
+    // A limit that failed would hang the call: past this deadline the server ends it with another message.
+    server.closeConnectionsAfter(ShortIdleLimit + std::chrono::seconds(3));
+    TFicheQuorvaneRecupDevis::setProxyFactory([&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+        THTTPRIO *rio = address.isEmpty() ? m_constructorRio.get() : THTTPRIO::createOwnedByReferences();
+        if (!address.isEmpty())
+            rio->setIdleTimeout(ShortIdleLimit);
+        return MakeQuorvaneProxy(fromWsdl, address, object ? object : rio);
+    });
+
+    const QUrl address = server.url(u"/ws.php"_s);
+    const QString path = writeIni(CompleteIni + "[Service]\r\nAdresse="_ba + address.toEncoded() + "\r\n"_ba);
+    QVERIFY(!path.isEmpty());
+    auto dialog = makeDialog();
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 0);
+
+    QString error;
+    try {
+        dialog->service()->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
+    } catch (const Exception &failure) {
+        error = failure.Message();
+    }
+    QVERIFY2(error.contains(u"ne répond plus"_s), qPrintable(error));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 QTEST_MAIN(TestLoadConfig)
