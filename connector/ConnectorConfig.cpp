@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "ConnectorConfig.h"
 
+#include "FicheTexts.h"
 #include "IniFile.h"
 #include "WebAddress.h"
 
@@ -74,6 +75,20 @@ ConfigReading readConnectorConfig(const UnicodeString &path, ConnectorConfig &co
     if (reading.missing != RequiredKey::None)
         reading.outcome = ConfigReading::Incomplete;
     return reading;
+}
+
+UnicodeString readingMessage(const ConfigReading &reading)
+{
+    switch (reading.outcome) {
+    case ConfigReading::FileMissing:
+        return FicheTexts::notConfigured();
+    case ConfigReading::InvalidServiceAddress:
+        return FicheTexts::invalidServiceAddress();
+    case ConfigReading::Complete:
+    case ConfigReading::Incomplete:
+        break;
+    }
+    return {};
 }
 
 RequiredKey firstMissingKey(const ConnectorConfig &config)

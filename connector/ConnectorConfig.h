@@ -53,6 +53,10 @@ struct ConfigReading
 // raises on a file it cannot read.
 ConfigReading readConnectorConfig(const UnicodeString &path, ConnectorConfig &config);
 
+// The message the connector shows for a reading that stops it: a missing file or an invalid address. Empty for a
+// complete file and for an incomplete one, on which the connector closes without a word.
+UnicodeString readingMessage(const ConfigReading &reading);
+
 // The first required key that `config` lacks.
 RequiredKey firstMissingKey(const ConnectorConfig &config);
 // "Section/Key", as the file spells it.

@@ -4,7 +4,6 @@
 
 #include "ConnectorConfig.h"
 #include "Exception.h"
-#include "FicheTexts.h"
 #include "ProxyFactory.h"
 #include "Remotable.h"
 #include "SessionRecords.h"
@@ -123,11 +122,7 @@ int ConnectorDiagnostic::run(const QString &configPath)
         m_report.failed(configLabel, timer.elapsed());
         return m_report.finish(DiagnosticStatus::ConfigurationUnusable, Texts::Unreadable.arg(currentErrorText()));
     }
-    QString connectorMessage;
-    if (reading.outcome == ConfigReading::FileMissing)
-        connectorMessage = FicheTexts::notConfigured();
-    else if (reading.outcome == ConfigReading::InvalidServiceAddress)
-        connectorMessage = FicheTexts::invalidServiceAddress();
+    const QString connectorMessage = readingMessage(reading);
     if (!connectorMessage.isEmpty())
         m_report.line(Texts::ConnectorMessage.arg(DiagnosticReport::oneLine(connectorMessage)));
     m_report.addSecret(fromAnsi(config.motDePasse));

@@ -3,7 +3,6 @@
 #include "UnitFicheQuorvane.h"
 
 #include "Dialogs.h"
-#include "FicheTexts.h"
 
 unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)
 {
@@ -19,16 +18,9 @@ unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)
     FDevisRef = config.devisRef;
     FDevisId = config.devisId;
 
-    switch (reading.outcome) {
-    case ConfigReading::FileMissing:
-        ShowMessage(FicheTexts::notConfigured());
+    if (const UnicodeString message = readingMessage(reading); !message.isEmpty()) {
+        ShowMessage(message);
         return 1;
-    case ConfigReading::InvalidServiceAddress:
-        ShowMessage(FicheTexts::invalidServiceAddress());
-        return 1;
-    case ConfigReading::Complete:
-    case ConfigReading::Incomplete:
-        break;
     }
     // Without an address of its own the proxy is left as it is.
     if (!reading.serviceAddress.isEmpty())
