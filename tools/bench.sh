@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ConfigurateurZembrel: benchmarks against other SOAP clients and start-up, in a Release build of its own
 # (build-release/). Prints the table that docs/performance.md shows. Arguments go to tests/bench/run_bench.py,
-# for example --runs 5 or --only session,retrieval.
+# for example --runs 5, --only session,retrieval, or --baseline OTHER_BUILD to run another version of the connector
+# (a Release build of an earlier commit, made in a folder of its own) beside this one.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
