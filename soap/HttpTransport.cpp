@@ -3,7 +3,7 @@
 #include "HttpTransport.h"
 
 #include "AnswerSink.h"
-#include "BusyScope.h"
+#include "BlockingWait.h"
 #include "OneShotUpload.h"
 #include "SoapErrors.h"
 
@@ -150,7 +150,7 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
             reply->abort();
         });
         totalLimit.start(m_totalTimeout);
-        BusyScope::exec(loop);
+        Platform::waitForBlockingCall(loop);
     }
     m_sinceLastExchange.start();
 

@@ -13,7 +13,7 @@ build=build-release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 # Only what the benchmarks run, so that a suite being written elsewhere does not stop them.
 cmake --build "$build" --parallel "$(nproc)" --target \
-    ConfigurateurZembrel quorvane-plateforme bench_soap_session bench_minimal_window zembrel_first_paint_marker
+    ConfigurateurZembrel zembrel-diag quorvane-plateforme bench_soap_session bench_minimal_window zembrel_first_paint_marker
 
 work=$(mktemp -d)
 xvfb_pid=

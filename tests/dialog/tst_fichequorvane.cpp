@@ -22,13 +22,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The session token has no accessor of its own.
-class TestAccess
-{
-public:
-    static const UnicodeString &session(const TFicheQuorvaneRecupDevis &dialog) { return dialog.FSession; }
-};
-
 namespace {
 
 bool layoutFaceInstalled(const QString &family)
@@ -376,7 +369,7 @@ void TestFicheQuorvane::freshDialogHoldsItsDefaults()
                  state.identifiant, state.motDePasse, state.refProd, state.refFourn, state.devisRef, state.devisId}) {
             QVERIFY(value.isEmpty());
         }
-        QVERIFY(TestAccess::session(dialog).isEmpty());
+        QVERIFY(dialog.session().isEmpty());
         QCOMPARE(dialog.service().get(), m_service.get());
         QCOMPARE(m_service->references, 1);
         QVERIFY(m_service->calls.isEmpty());

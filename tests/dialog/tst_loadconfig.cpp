@@ -9,11 +9,13 @@
 #include "SoapFixtures.h"
 #include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
+#include "WebAddress.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -108,6 +110,7 @@ private slots:
     void serviceAddress();
 
     void validAddressCarriesCalls();
+    void addressProxyTakesTheFactorysLimits();
 
 private:
     QString writeIni(const QByteArray &bytes);
@@ -124,8 +127,9 @@ void TestLoadConfig::init()
     m_fixture = std::make_unique<DialogFixture>();
     QVERIFY(m_fixture->isValid());
     m_constructorRio = std::make_unique<THTTPRIO>();
-    m_factory = std::make_unique<ScopedProxyFactory>([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *) {
-        return MakeQuorvaneProxy(fromWsdl, address, m_constructorRio.get());
+    m_factory = std::make_unique<ScopedProxyFactory>([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+        // The default endpoint's proxy on our object; that of a Service/Adresse key as the connector makes it.
+        return MakeQuorvaneProxy(fromWsdl, address, address.isEmpty() ? m_constructorRio.get() : object);
     });
 }
 
@@ -401,6 +405,8 @@ void TestLoadConfig::serviceAddress()
         QCOMPARE(m_fixture->messages.boxes.first().kind, Platform::MessageKind::Message);
         QCOMPARE(m_fixture->messages.boxes.first().text, InvalidAddress);
         QCOMPARE(after.get(), before.get());
+        QCOMPARE(m_factory->calls.size(), 1);
+        QVERIFY(m_factory->calls.first().address.isEmpty());
     } else {
         QCOMPARE(result, complete ? 0 : 1);
         QCOMPARE(m_fixture->messages.boxes.size(), 0);
@@ -408,9 +414,14 @@ void TestLoadConfig::serviceAddress()
             // The proxy of the constructor stays, with its endpoint.
             QCOMPARE(after.get(), before.get());
             QCOMPARE(m_constructorRio->URL(), DefaultEndpointUrl);
+            QCOMPARE(m_factory->calls.size(), 1);
+            QVERIFY(m_factory->calls.first().address.isEmpty());
         } else {
             QVERIFY(after);
             QVERIFY(after.get() != before.get());
+            // The file's proxy comes from the dialog's factory, as the constructor's does.
+            QCOMPARE(m_factory->calls.size(), 2);
+            QVERIFY(Platform::isWebAddress(m_factory->calls.last().address));
         }
     }
     // The fields are those of the file whatever the address.
@@ -442,6 +453,38 @@ void TestLoadConfig::validAddressCarriesCalls()
     QCOMPARE(server.requests().first().path, "/preproduction/ws.php"_ba);
     QVERIFY(server.requests().first().body.contains("authenticatePlinthor"));
     QCOMPARE(m_fixture->messages.boxes.size(), 0);
+}
+
+void TestLoadConfig::addressProxyTakesTheFactorysLimits()
+{
+    constexpr std::chrono::milliseconds ShortIdleLimit(300);
+    CapturingServer server;
+    CannedReply silence;
+    silence.delivery = CannedReply::Delivery::Never;
+    server.setReply(silence);
+    // A limit that failed would hang the call: past this deadline the server ends it with another message.
+    server.closeConnectionsAfter(ShortIdleLimit + std::chrono::seconds(3));
+    TFicheQuorvaneRecupDevis::setProxyFactory([&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+        THTTPRIO *rio = address.isEmpty() ? m_constructorRio.get() : THTTPRIO::createOwnedByReferences();
+        if (!address.isEmpty())
+            rio->setIdleTimeout(ShortIdleLimit);
+        return MakeQuorvaneProxy(fromWsdl, address, object ? object : rio);
+    });
+
+    const QUrl address = server.url(u"/ws.php"_s);
+    const QString path = writeIni(CompleteIni + "[Service]\r\nAdresse="_ba + address.toEncoded() + "\r\n"_ba);
+    QVERIFY(!path.isEmpty());
+    auto dialog = makeDialog();
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 0);
+
+    QString error;
+    try {
+        dialog->service()->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
+    } catch (const Exception &failure) {
+        error = failure.Message();
+    }
+    QVERIFY2(error.contains(u"ne répond plus"_s), qPrintable(error));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 QTEST_MAIN(TestLoadConfig)
