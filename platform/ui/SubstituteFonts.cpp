@@ -22,8 +22,9 @@ QStringList registerSubstituteFonts()
         QStringList files;
     };
     const Substitute substitutes[] = {
-        {u"Tahoma"_s, {u"/usr/share/wine/fonts/tahoma.ttf"_s, u"/usr/share/wine/fonts/tahomabd.ttf"_s}},
-        {u"MS Sans Serif"_s, {u"/usr/share/wine/fonts/ms_sans_serif.ttf"_s}},
+        // Its bold face is left out: FreeType draws it at 11 pixels with strokes as thin as the regular face's,
+        // only wider. Without it Qt thickens the regular face itself, which gives the weight Windows shows.
+        {u"Tahoma"_s, {u"/usr/share/wine/fonts/tahoma.ttf"_s}},
     };
     const QStringList families = QFontDatabase::families();
     for (const Substitute &substitute : substitutes) {
@@ -34,6 +35,10 @@ QStringList registerSubstituteFonts()
                 registered.append(file);
         }
     }
+    // fonts-wine's "MS Sans Serif" is a bitmap face in 13, 16 and 20 pixels with no bold weight: it can draw
+    // neither the label's 11 pixels nor its bold. Tahoma stands in for it, as on a system that lacks the face.
+    if (!families.contains(u"MS Sans Serif"_s, Qt::CaseInsensitive))
+        QFont::insertSubstitution(u"MS Sans Serif"_s, u"Tahoma"_s);
 #elif defined(Q_OS_WIN)
     // "MS Sans Serif" is a bitmap face that Qt's font database does not list. Windows itself draws the name with
     // its font substitutes' "Microsoft Sans Serif"; where that face is missing too (Wine), with the dialog face

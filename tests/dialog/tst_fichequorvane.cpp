@@ -13,20 +13,47 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// How many pixels a text covers when it is drawn in black on white.
+qsizetype inkOf(const QFont &font, const QString &text)
+{
+    QImage image(
+        QFontMetrics(font).horizontalAdvance(text) + 8, QFontMetrics(font).height() + 4, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.end();
+    qsizetype ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            ink += line[x] < 128 ? 1 : 0;
+    }
+    return ink;
+}
+
+// The face itself, or the one that the program draws its name with.
 bool layoutFaceInstalled(const QString &family)
 {
-    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+    const QStringList families = QFontDatabase::families();
+    const QStringList substitutes = QFont::substitutes(family);
+    return families.contains(family, Qt::CaseInsensitive)
+        || std::any_of(substitutes.begin(), substitutes.end(),
+            [&families](const QString &substitute) { return families.contains(substitute, Qt::CaseInsensitive); });
 }
 
 void useLook(const QString &look)
@@ -171,6 +198,9 @@ void TestFicheQuorvane::fonts()
     QFETCH(QString, family);
     QFETCH(bool, bold);
     const auto dialog = makeDialog();
+    // Shown, as the user sees it: the first show may narrow a caption to fit its control.
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QWidget *control = name == dialog->objectName() ? dialog.get() : dialog->findChild<QWidget *>(name);
     QVERIFY(control);
     const QFont font = control->font();
@@ -183,11 +213,12 @@ void TestFicheQuorvane::fonts()
     if (!bold)
         QCOMPARE(drawn.family(), family);
     if (bold) {
-        // The caption must really be drawn thicker than the regular face would draw it.
+        // The caption must really be drawn thicker than the regular face would draw it: a wider advance alone is
+        // what a face without a bold weight gives when it is only spaced out.
         QFont regular = font;
         regular.setBold(false);
         const QString text = qobject_cast<QLabel *>(control)->text();
-        QVERIFY2(QFontMetrics(font).horizontalAdvance(text) > QFontMetrics(regular).horizontalAdvance(text),
+        QVERIFY2(inkOf(font, text) > inkOf(regular, text) * 5 / 4,
             qPrintable(u"drawn in « %1 » without bold"_s.arg(drawn.family())));
     }
 }

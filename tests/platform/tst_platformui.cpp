@@ -219,22 +219,28 @@ void TestPlatformUi::qtTextsAreFrench()
 void TestPlatformUi::layoutFacesAreRegistered_data()
 {
     QTest::addColumn<QString>("family");
+    QTest::addColumn<QString>("drawnFamily");
     QTest::addColumn<QString>("file");
-    QTest::newRow("Tahoma") << u"Tahoma"_s << u"/usr/share/wine/fonts/tahoma.ttf"_s;
-    QTest::newRow("MS Sans Serif") << u"MS Sans Serif"_s << u"/usr/share/wine/fonts/ms_sans_serif.ttf"_s;
+    QTest::newRow("Tahoma") << u"Tahoma"_s << u"Tahoma"_s << u"/usr/share/wine/fonts/tahoma.ttf"_s;
+    // The bitmap face of fonts-wine has neither 11 pixels nor bold: Tahoma draws the name, in both weights.
+    QTest::newRow("MS Sans Serif") << u"MS Sans Serif"_s << u"Tahoma"_s << u"/usr/share/wine/fonts/tahoma.ttf"_s;
 }
 
 void TestPlatformUi::layoutFacesAreRegistered()
 {
     QFETCH(QString, family);
+    QFETCH(QString, drawnFamily);
     QFETCH(QString, file);
 #if !defined(Q_OS_LINUX)
     QSKIP("the faces are registered on Linux only");
 #endif
     if (!QFile::exists(file))
         QSKIP("the substitute faces are not installed here (fonts-wine)");
-    QVERIFY(QFontDatabase::families().contains(family));
-    QCOMPARE(QFontInfo(QFont(family)).family(), family);
+    QFont font(family);
+    font.setPixelSize(11);
+    QCOMPARE(QFontInfo(font).family(), drawnFamily);
+    font.setBold(true);
+    QVERIFY(QFontInfo(font).bold());
     // Registered once: a second call finds the families and adds nothing.
     QCOMPARE(Platform::registerSubstituteFonts(), QStringList());
 }
