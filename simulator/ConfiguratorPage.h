@@ -8,15 +8,13 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
-// Every text that comes from a request or a record goes through htmlEscape before it reaches a page. The pages
+// Every text that comes from a request or a record goes through MarkupEscape::value before it reaches a page. The pages
 // load only their own style sheet and script from this server, so they work with no network at all.
 namespace ConfiguratorPage {
 
 inline constexpr char StyleSheetPath[] = "/configurateur/configurateur.css";
 inline constexpr char ScriptPath[] = "/configurateur/configurateur.js";
 inline constexpr char SavePath[] = "/configurateur/enregistrer";
-
-QString htmlEscape(const QString &text);
 
 struct Context
 {

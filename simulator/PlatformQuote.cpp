@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "PlatformQuote.h"
 
-#include "SoapAnswerWriter.h"
+#include "MarkupEscape.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -244,7 +244,7 @@ QByteArray PlatformQuote::escapedXmlOfSize(qint64 targetBytes) const
     const QByteArray closing = "</devis>";
     const qsizetype at = natural.lastIndexOf(closing);
     if (targetBytes <= natural.size() || at < 0)
-        return SoapAnswerWriter::escapeText(QString::fromUtf8(natural));
+        return MarkupEscape::characterData(QString::fromUtf8(natural)).toUtf8();
 
     const QByteArray head = natural.left(at);
     const QByteArray tail = natural.mid(at);
@@ -261,10 +261,10 @@ QByteArray PlatformQuote::escapedXmlOfSize(qint64 targetBytes) const
     else
         filler = QByteArray(rest, ' ');
 
-    const QByteArray escapedHead = SoapAnswerWriter::escapeText(QString::fromUtf8(head));
-    const QByteArray escapedBlock = SoapAnswerWriter::escapeText(QString::fromUtf8(block));
-    const QByteArray escapedFiller = SoapAnswerWriter::escapeText(QString::fromLatin1(filler));
-    const QByteArray escapedTail = SoapAnswerWriter::escapeText(QString::fromUtf8(tail));
+    const QByteArray escapedHead = MarkupEscape::characterData(QString::fromUtf8(head)).toUtf8();
+    const QByteArray escapedBlock = MarkupEscape::characterData(QString::fromUtf8(block)).toUtf8();
+    const QByteArray escapedFiller = MarkupEscape::characterData(QString::fromLatin1(filler)).toUtf8();
+    const QByteArray escapedTail = MarkupEscape::characterData(QString::fromUtf8(tail)).toUtf8();
     QByteArray result;
     result.reserve(escapedHead.size() + escapedBlock.size() * count + escapedFiller.size() + escapedTail.size());
     result.append(escapedHead);

@@ -83,3 +83,12 @@ struct PlatformQuote
 
 QString productLabel(const QString &refProd);
 QString supplierLabel(const QString &refFourn);
+
+// One configurator on offer, as getListAssistant lists them.
+struct AssistantEntry
+{
+    QString refProd;
+    QString libProd;
+    QString refFourn;
+    QString libFourn;
+};

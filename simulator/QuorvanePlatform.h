@@ -1,11 +1,15 @@
 // ConfigurateurZembrel local platform: an HTTP server on 127.0.0.1 that speaks the Quorvane SOAP contract and
-// serves the configurator page.
+// serves the configurator page: the service, its SOAP endpoint and its site behind one address.
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include "PlatformAccounts.h"
 #include "PlatformQuote.h"
+#include "PlatformScenario.h"
+#include "PlatformService.h"
 #include "RecordedCall.h"
+#include "SoapEndpoint.h"
+#include "SoapOperations.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
@@ -26,21 +30,14 @@ class QuorvanePlatform : public QObject
     Q_OBJECT
 
 public:
-    enum class Scenario {
-        Normal, // "normal"
-        InfoClientRefusee, // "info-client-refusee": setInfoClient answers false
-        ReferenceVide, // "reference-vide": save answers the empty string
-        XmlVide, // "xml-vide": getDataConfigurator answers the empty string
-        Lent, // "lent": every answer of the SOAP endpoint waits answerDelay()
-        GrosXml, // "gros-xml": getDataConfigurator answers a quote of largeXmlSize() bytes
-    };
-    Q_ENUM(Scenario)
+    // Lent delays every answer of the SOAP endpoint by answerDelay(); GrosXml grows the quote to largeXmlSize().
+    using Scenario = PlatformScenario::Scenario;
 
-    static constexpr qsizetype MaximumRequestBytes = 1024 * 1024;
-    static constexpr int LoginRefusedCode = 12;
-    static constexpr int UnknownSessionCode = 13;
+    static constexpr qsizetype MaximumRequestBytes = SoapEndpoint::MaximumRequestBytes;
+    static constexpr int LoginRefusedCode = SoapOperations::LoginRefusedCode;
+    static constexpr int UnknownSessionCode = SoapOperations::UnknownSessionCode;
     static constexpr std::chrono::milliseconds DefaultAnswerDelay {2000};
-    static constexpr qint64 DefaultLargeXmlSize = 50'000'000;
+    static constexpr qint64 DefaultLargeXmlSize = PlatformService::DefaultLargeXmlSize;
 
     static std::optional<Scenario> scenarioFromName(const QString &name);
     static QString scenarioName(Scenario scenario);

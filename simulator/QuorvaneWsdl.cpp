@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "QuorvaneWsdl.h"
 
+#include "MarkupEscape.h"
 #include "QuorvaneContract.h"
 
 #include <QtCore/QFile>
@@ -19,10 +20,9 @@ QString quorvaneWsdlTemplate()
 QString quorvaneWsdl(const QString &endpointUrl)
 {
     static const QString text = quorvaneWsdlTemplate();
-    QString address = endpointUrl;
-    address.replace(u'&', u"&amp;"_s).replace(u'"', u"&quot;"_s).replace(u'<', u"&lt;"_s);
     QString result = text;
     result.replace(u"%QUORVANE_TYPE_NAMESPACE%"_s, QString::fromUtf16(QuorvaneContract::TypeNamespace));
-    result.replace(u"%QUORVANE_ENDPOINT_URL%"_s, address);
+    // The address stands in an attribute value: soap:address location="…".
+    result.replace(u"%QUORVANE_ENDPOINT_URL%"_s, MarkupEscape::value(endpointUrl));
     return result;
 }

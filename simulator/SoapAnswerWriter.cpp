@@ -93,32 +93,6 @@ QByteArray stringAnswerFromEscaped(const QString &operation, const QByteArray &e
     return answer;
 }
 
-QByteArray escapeText(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + text.size() / 8);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += u"&amp;"_s;
-            break;
-        case u'<':
-            escaped += u"&lt;"_s;
-            break;
-        case u'>':
-            escaped += u"&gt;"_s;
-            break;
-        case u'\r':
-            escaped += u"&#13;"_s;
-            break;
-        default:
-            escaped += c;
-            break;
-        }
-    }
-    return escaped.toUtf8();
-}
-
 QByteArray stringArrayAnswer(const QString &operation, const QStringList &values)
 {
     return envelope(true, true, [&](QXmlStreamWriter &w) {

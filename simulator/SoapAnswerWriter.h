@@ -2,18 +2,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "PlatformQuote.h"
+
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
-
-struct AssistantEntry
-{
-    QString refProd;
-    QString libProd;
-    QString refFourn;
-    QString libFourn;
-};
 
 namespace SoapAnswerWriter {
 
@@ -25,7 +19,6 @@ QByteArray assistantArrayAnswer(const QString &operation, const QList<AssistantE
 // A string answer whose text is given already escaped as XML character data, in UTF-8: a 50 MB quote is then
 // copied once instead of going through a writer character by character.
 QByteArray stringAnswerFromEscaped(const QString &operation, const QByteArray &escapedText);
-QByteArray escapeText(const QString &text);
 
 // A fault of the service itself, with its FailureType detail.
 QByteArray failure(int code, const QString &faultString, const QString &faultDetail);
