@@ -58,8 +58,8 @@ zembrel_windows_zip() {
 }
 
 # The Windows suites under Wine (CTest label "windows") on a display of their own, then the end-to-end run from
-# the zip against the local platform of the Linux test build (preset asan, as tools/test.sh builds it). Every Wine step has a time limit; the wine server and
-# Xvfb are stopped whatever happens.
+# the zip against the local platform of the Linux test build (preset asan, which tools/test.sh has just built).
+# Every Wine step has a time limit; the wine server and Xvfb are stopped whatever happens.
 zembrel_windows_test() {
     local linux_build display_file status=0
     linux_build=$(zembrel_build_dir asan)
