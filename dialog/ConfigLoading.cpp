@@ -38,7 +38,6 @@ bool configFileExists(const UnicodeString &path)
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-
 } // namespace
 
 unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)

@@ -28,7 +28,7 @@ void fillFixedClient(infoClientStruct &client)
 }
 
 void fillConfiguratorRequest(getUrlProjectStruct &project, const UnicodeString &refProd, const UnicodeString &refFourn,
-                             const UnicodeString &idPos)
+    const UnicodeString &idPos)
 {
     project.refProd = refProd;
     project.refFourn = refFourn;

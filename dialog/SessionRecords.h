@@ -13,6 +13,6 @@ void fillNewQuoteDocument(NS_quorvane_plinthor::infoDocumentStruct &document);
 void fillFixedClient(NS_quorvane_plinthor::infoClientStruct &client);
 // The configurator page of a product; idPos is always sent, empty included.
 void fillConfiguratorRequest(NS_quorvane_plinthor::getUrlProjectStruct &project, const UnicodeString &refProd,
-                             const UnicodeString &refFourn, const UnicodeString &idPos);
+    const UnicodeString &refFourn, const UnicodeString &idPos);
 
 } // namespace SessionRecords

@@ -137,7 +137,7 @@ QVariant THTTPRIO::invoke(const InterfaceInfo &iface, int operation, const QVari
     const OperationInfo &op = iface.operations.at(operation);
     const QByteArray request = Envelope::writeRequest(*registered, op, args);
     const QUrl target = endpoint(*registered);
-    const HttpAnswer answer =
-        transport().post(target, u"\""_s + registered->soapActionOf(op.name) + u"\""_s, request, m_idleTimeout);
+    const HttpAnswer answer
+        = transport().post(target, u"\""_s + registered->soapActionOf(op.name) + u"\""_s, request, m_idleTimeout);
     return AnswerReader::readResult(answer, *registered, op);
 }

@@ -68,12 +68,13 @@ QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::millisecond
 
 void HttpTransport::dropIdleConnections()
 {
-    if (m_sinceLastExchange.isValid() && std::chrono::milliseconds(m_sinceLastExchange.elapsed()) > m_freshConnectionAfter)
+    if (m_sinceLastExchange.isValid()
+        && std::chrono::milliseconds(m_sinceLastExchange.elapsed()) > m_freshConnectionAfter)
         m_manager->clearConnectionCache();
 }
 
-HttpAnswer HttpTransport::post(const QUrl &url, const QString &soapAction, const QByteArray &body,
-                               std::chrono::milliseconds idleTimeout)
+HttpAnswer HttpTransport::post(
+    const QUrl &url, const QString &soapAction, const QByteArray &body, std::chrono::milliseconds idleTimeout)
 {
     QNetworkRequest req = request(url, idleTimeout);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));

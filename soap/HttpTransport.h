@@ -36,8 +36,8 @@ public:
     HttpTransport();
     ~HttpTransport();
 
-    HttpAnswer post(const QUrl &url, const QString &soapAction, const QByteArray &body,
-                    std::chrono::milliseconds idleTimeout);
+    HttpAnswer post(
+        const QUrl &url, const QString &soapAction, const QByteArray &body, std::chrono::milliseconds idleTimeout);
     /** A GET whose answer must have status 200. */
     QByteArray get(const QUrl &url, std::chrono::milliseconds idleTimeout);
 

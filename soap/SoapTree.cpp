@@ -43,8 +43,8 @@ std::optional<XmlTypeName> qualifiedName(QStringView qname, const NamespaceScope
         return std::nullopt;
     const qsizetype colon = qname.indexOf(u':');
     if (colon < 0)
-        return XmlTypeName{scopes.resolve(QStringView()), qname.toString()};
-    return XmlTypeName{scopes.resolve(qname.left(colon)), qname.mid(colon + 1).toString()};
+        return XmlTypeName {scopes.resolve(QStringView()), qname.toString()};
+    return XmlTypeName {scopes.resolve(qname.left(colon)), qname.mid(colon + 1).toString()};
 }
 
 void appendText(const SoapElement &element, QString &out)

@@ -72,10 +72,7 @@ public:
         ++calls;
         return u"SESSION-42"_s;
     }
-    NS_quorvane_plinthor::MyArrayOfAssistantStructType getListAssistant(const UnicodeString) override
-    {
-        return {};
-    }
+    NS_quorvane_plinthor::MyArrayOfAssistantStructType getListAssistant(const UnicodeString) override { return {}; }
     bool createDocument(const UnicodeString) override { return ++calls > 0; }
     bool setInfoClient(const UnicodeString, const NS_quorvane_plinthor::infoClientStruct *) override
     {

@@ -33,8 +33,8 @@ QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QByt
     const QByteArray &devisId = QByteArray(), const QByteArray &devisRef = QByteArray())
 {
     return "[General]\r\n" + general + "FnsCode=AF\r\n[Utilisateur]\r\nCompte=DEMO\r\nIdentifiant=demo\r\nMotDePasse="
-        + password + "\r\n[Update]\r\nDevisId=" + devisId + "\r\nDevisRef=" + devisRef + "\r\n[Service]\r\nAdresse="
-        + endpoint.toEncoded() + "\r\n";
+        + password + "\r\n[Update]\r\nDevisId=" + devisId + "\r\nDevisRef=" + devisRef
+        + "\r\n[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -81,14 +81,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
         QTest::newRow("not-configured") << FicheTexts::notConfigured() << NotConfigured;
-        QTest::newRow("invalid-service-address") << FicheTexts::invalidServiceAddress()
-                                                 << u"L'adresse du service Quorvane n'est pas valide."_s;
+        QTest::newRow("invalid-service-address")
+            << FicheTexts::invalidServiceAddress() << u"L'adresse du service Quorvane n'est pas valide."_s;
         QTest::newRow("update-module") << FicheTexts::updateModule() << UpdateModule;
         QTest::newRow("initialisation-failed") << FicheTexts::initialisationFailed() << InitFailed;
         QTest::newRow("invalid-configurator-url") << FicheTexts::invalidConfiguratorUrl() << BadUrl;
         QTest::newRow("empty-reference") << FicheTexts::emptyReference() << EmptyRef;
         QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
-        QTest::newRow("browser-not-opened") << FicheTexts::browserNotOpened(u"https://h/p"_s)
+        QTest::newRow("browser-not-opened")
+            << FicheTexts::browserNotOpened(u"https://h/p"_s)
             << u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\nhttps://h/p"_s;
     }
 
@@ -103,18 +104,19 @@ private Q_SLOTS:
         start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=1\r\n"));
         QTRY_COMPARE(m_shell->urls.size(), 1);
         QCOMPARE(m_platform->callOperations(),
-                 (QStringList{u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s,
-                              u"setInfoClient"_s, u"getUrlProject"_s}));
+            (QStringList {u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
+                u"getUrlProject"_s}));
         const QList<RecordedCall> calls = m_platform->calls();
         const RecordedParameter *document = calls.at(2).parameter(u"data"_s);
-        QCOMPARE(document->memberNames(), (QStringList{u"type"_s, u"refDoc"_s, u"refChantier"_s, u"dateCreation"_s}));
+        QCOMPARE(document->memberNames(), (QStringList {u"type"_s, u"refDoc"_s, u"refChantier"_s, u"dateCreation"_s}));
         QCOMPARE(document->memberValue(u"type"_s), u"DEV"_s);
         const RecordedParameter *client = calls.at(3).parameter(u"data"_s);
-        QCOMPARE(client->memberNames(), (QStringList{u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s,
-                                                     u"prenom"_s, u"adresse1"_s, u"cp"_s, u"ville"_s}));
+        QCOMPARE(client->memberNames(),
+            (QStringList {u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s, u"prenom"_s, u"adresse1"_s, u"cp"_s,
+                u"ville"_s}));
         QCOMPARE(client->memberValue(u"nom"_s), u"plinthor"_s);
         const RecordedParameter *project = calls.at(4).parameter(u"data"_s);
-        QCOMPARE(project->memberNames(), (QStringList{u"refProd"_s, u"refFourn"_s, u"idPos"_s}));
+        QCOMPARE(project->memberNames(), (QStringList {u"refProd"_s, u"refFourn"_s, u"idPos"_s}));
         QCOMPARE(project->memberValue(u"refProd"_s), u"PORTE_GAR"_s);
         QCOMPARE(project->memberValue(u"refFourn"_s), u"ZEMBREL44"_s);
         QCOMPARE(project->memberValue(u"idPos"_s), QString());
@@ -138,8 +140,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, devisId);
         start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=0\r\n", "demo", devisId, devisRef));
         QTRY_COMPARE(m_shell->urls.size(), 1);
-        QCOMPARE(m_platform->callOperations(),
-                 (QStringList{u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
+        QCOMPARE(
+            m_platform->callOperations(), (QStringList {u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
         QCOMPARE(m_platform->calls().at(1).text(u"refQuorvane"_s), QString::fromLatin1(devisRef));
         QCOMPARE(m_platform->calls().at(2).parameter(u"data"_s)->memberValue(u"idPos"_s), QString::fromLatin1(devisId));
     }
@@ -151,10 +153,10 @@ private Q_SLOTS:
         const QUrl dummy(u"http://127.0.0.1:9/ws"_s);
         for (const char *version : {"0", "", "1.0", "01", "2"})
             QTest::newRow(qPrintable(u"version-"_s + QString::fromLatin1(version)))
-                << configFor(dummy, "Version=" + QByteArray(version) + "\r\n") << QStringList{UpdateModule};
-        QTest::newRow("version-absent") << configFor(dummy, "") << QStringList{UpdateModule};
-        QTest::newRow("incomplete") << configFor(dummy, "Version=1\r\n", "") << QStringList{};
-        QTest::newRow("missing-file") << QByteArray() << QStringList{NotConfigured};
+                << configFor(dummy, "Version=" + QByteArray(version) + "\r\n") << QStringList {UpdateModule};
+        QTest::newRow("version-absent") << configFor(dummy, "") << QStringList {UpdateModule};
+        QTest::newRow("incomplete") << configFor(dummy, "Version=1\r\n", "") << QStringList {};
+        QTest::newRow("missing-file") << QByteArray() << QStringList {NotConfigured};
     }
 
     void configurationStopsBeforeAnyCall()
@@ -172,7 +174,7 @@ private Q_SLOTS:
     {
         m_platform->setScenario(QuorvanePlatform::Scenario::InfoClientRefusee);
         start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_messages->texts(), QStringList{InitFailed});
+        QTRY_COMPARE(m_messages->texts(), QStringList {InitFailed});
         QVERIFY(!m_platform->callOperations().contains(u"getUrlProject"_s));
         QVERIFY(m_shell->urls.isEmpty());
         QVERIFY(m_dialog->isVisible() && m_dialog->btnDevisRecuperer->isEnabled());
@@ -186,7 +188,7 @@ private Q_SLOTS:
         start(configFor(m_platform->endpointUrl(), "Version=1\r\n", "faux"));
         QTRY_COMPARE(m_messages->boxes.size(), 1);
         QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Error);
-        QCOMPARE(m_platform->callOperations(), QStringList{u"authenticatePlinthor"_s});
+        QCOMPARE(m_platform->callOperations(), QStringList {u"authenticatePlinthor"_s});
         QVERIFY(m_dialog->isVisible());
         QVERIFY(m_shell->urls.isEmpty());
     }
@@ -196,23 +198,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("url");
         QTest::addColumn<QStringList>("opened");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("https") << QByteArray("https://config.example/porte?s=1&amp;x=2") << QStringList{u"https://config.example/porte?s=1&x=2"_s} << QStringList{};
-        QTest::newRow("empty") << QByteArray() << QStringList{QString()} << QStringList{};
-        QTest::newRow("file-url") << QByteArray("file:///etc/passwd") << QStringList{} << QStringList{BadUrl};
-        QTest::newRow("program") << QByteArray("C:\\Windows\\System32\\calc.exe") << QStringList{} << QStringList{BadUrl};
-        QTest::newRow("command-line") << QByteArray("cmd /c del *") << QStringList{} << QStringList{BadUrl};
-        QTest::newRow("no-host") << QByteArray("http:///chemin") << QStringList{} << QStringList{BadUrl};
+        QTest::newRow("https") << QByteArray("https://config.example/porte?s=1&amp;x=2")
+                               << QStringList {u"https://config.example/porte?s=1&x=2"_s} << QStringList {};
+        QTest::newRow("empty") << QByteArray() << QStringList {QString()} << QStringList {};
+        QTest::newRow("file-url") << QByteArray("file:///etc/passwd") << QStringList {} << QStringList {BadUrl};
+        QTest::newRow("program") << QByteArray("C:\\Windows\\System32\\calc.exe") << QStringList {}
+                                 << QStringList {BadUrl};
+        QTest::newRow("command-line") << QByteArray("cmd /c del *") << QStringList {} << QStringList {BadUrl};
+        QTest::newRow("no-host") << QByteArray("http:///chemin") << QStringList {} << QStringList {BadUrl};
         // Valid addresses that a strict parser refused: encoded where needed, blanks and line breaks around trimmed.
-        QTest::newRow("space-in-query") << QByteArray("http://h/p?q=a b") << QStringList{u"http://h/p?q=a%20b"_s}
-                                        << QStringList{};
-        QTest::newRow("pipe-and-braces") << QByteArray("https://h/p?f={a|b}") << QStringList{u"https://h/p?f=%7Ba%7Cb%7D"_s}
-                                         << QStringList{};
-        QTest::newRow("leading-blank") << QByteArray(" https://h/p") << QStringList{u"https://h/p"_s} << QStringList{};
-        QTest::newRow("trailing-crlf") << QByteArray("https://h/p?s=1&#13;\n") << QStringList{u"https://h/p?s=1"_s}
-                                       << QStringList{};
-        QTest::newRow("accented-path") << QByteArray("https://h/porte-cr\xc3\xa8me") << QStringList{u"https://h/porte-crème"_s}
-                                       << QStringList{};
-        QTest::newRow("javascript-in-blanks") << QByteArray("  javascript:alert(1)  ") << QStringList{} << QStringList{BadUrl};
+        QTest::newRow("space-in-query") << QByteArray("http://h/p?q=a b") << QStringList {u"http://h/p?q=a%20b"_s}
+                                        << QStringList {};
+        QTest::newRow("pipe-and-braces") << QByteArray("https://h/p?f={a|b}")
+                                         << QStringList {u"https://h/p?f=%7Ba%7Cb%7D"_s} << QStringList {};
+        QTest::newRow("leading-blank") << QByteArray(" https://h/p") << QStringList {u"https://h/p"_s}
+                                       << QStringList {};
+        QTest::newRow("trailing-crlf") << QByteArray("https://h/p?s=1&#13;\n") << QStringList {u"https://h/p?s=1"_s}
+                                       << QStringList {};
+        QTest::newRow("accented-path") << QByteArray("https://h/porte-cr\xc3\xa8me")
+                                       << QStringList {u"https://h/porte-crème"_s} << QStringList {};
+        QTest::newRow("javascript-in-blanks")
+            << QByteArray("  javascript:alert(1)  ") << QStringList {} << QStringList {BadUrl};
     }
 
     void configuratorUrlFromTheService()
@@ -221,7 +227,8 @@ private Q_SLOTS:
         CapturingServer server;
         server.setHandler([&](const CapturedRequest &request) {
             if (request.header("SOAPAction").contains("#getUrlProject"))
-                return CannedReply::xml(SoapFixtures::answer("getUrlProject", "<return>" + url + "</return>", typeNs()));
+                return CannedReply::xml(
+                    SoapFixtures::answer("getUrlProject", "<return>" + url + "</return>", typeNs()));
             return SoapFixtures::plausibleAnswer(request, typeNs());
         });
         start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
@@ -243,7 +250,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_messages->boxes.size(), 1);
         QCOMPARE(m_shell->urls.size(), 1);
         const QString address = QString::fromLocal8Bit(m_shell->urls.front());
-        QCOMPARE(m_messages->texts(), QStringList{FicheTexts::browserNotOpened(address)});
+        QCOMPARE(m_messages->texts(), QStringList {FicheTexts::browserNotOpened(address)});
         QVERIFY(m_messages->texts().front().endsWith(u"\n"_s + address));
         QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Message);
         QVERIFY(m_dialog->isVisible() && m_dialog->btnDevisRecuperer->isEnabled());
@@ -287,8 +294,8 @@ private Q_SLOTS:
             if (action.contains("#save"))
                 return CannedReply::xml(SoapFixtures::answer("save", "<return>DEV-1</return>", typeNs()));
             if (action.contains("#getDataConfigurator"))
-                return CannedReply::xml(SoapFixtures::answer(
-                    "getDataConfigurator", "<return>" + xmlOnTheWire + "</return>", typeNs()));
+                return CannedReply::xml(
+                    SoapFixtures::answer("getDataConfigurator", "<return>" + xmlOnTheWire + "</return>", typeNs()));
             return SoapFixtures::plausibleAnswer(request, typeNs());
         });
         start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
@@ -315,9 +322,9 @@ private Q_SLOTS:
         start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
         QTRY_COMPARE(m_shell->urls.size(), 1);
         m_dialog->btnDevisRecuperer->click();
-        QCOMPARE(m_messages->texts(), QStringList{message});
+        QCOMPARE(m_messages->texts(), QStringList {message});
         m_dialog->btnDevisRecuperer->click();
-        QCOMPARE(m_messages->texts(), (QStringList{message, message}));
+        QCOMPARE(m_messages->texts(), (QStringList {message, message}));
         QCOMPARE(m_platform->callOperations().count(u"save"_s), 2);
         QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), dataCalls);
         QVERIFY(m_dialog->isVisible());
@@ -343,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(m_messages->boxes.size(), 1);
         QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Error);
         QVERIFY2(m_messages->boxes.front().text.startsWith(u"Impossible d'écrire le fichier « "_s + m_handOff),
-                 qPrintable(m_messages->boxes.front().text));
+            qPrintable(m_messages->boxes.front().text));
         QVERIFY(m_dialog->isVisible());
         QVERIFY(!QFile::exists(m_handOff));
         QCOMPARE(readFile(m_dir->filePath(u"devis.xml"_s)), Previous);

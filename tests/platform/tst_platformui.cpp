@@ -175,7 +175,8 @@ void TestPlatformUi::styleTexts_data()
 {
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("failure") << StyleManagerTexts::failure(u"Carbone"_s, u"raison"_s)
+    QTest::newRow("failure")
+        << StyleManagerTexts::failure(u"Carbone"_s, u"raison"_s)
         << u"Le style « Carbone » ne peut pas être appliqué : raison. Le programme garde son apparence par défaut."_s;
     QTest::newRow("no-windows") << StyleManagerTexts::noWindows() << u"le programme n'a pas de fenêtres"_s;
     QTest::newRow("not-in-resources") << StyleManagerTexts::notInResources()
@@ -186,8 +187,8 @@ void TestPlatformUi::styleTexts_data()
                                    << u"sa description ne nomme pas de style de base"_s;
     QTest::newRow("no-style-sheet") << StyleManagerTexts::noStyleSheet()
                                     << u"sa feuille de style manque dans les ressources du programme"_s;
-    QTest::newRow("base-style-unavailable") << StyleManagerTexts::baseStyleUnavailable(u"Motif"_s)
-                                            << u"le style de base « Motif » n'est pas disponible"_s;
+    QTest::newRow("base-style-unavailable")
+        << StyleManagerTexts::baseStyleUnavailable(u"Motif"_s) << u"le style de base « Motif » n'est pas disponible"_s;
     QTest::newRow("unknown-colour-role") << StyleManagerTexts::unknownColourRole(u"Fond"_s)
                                          << u"le rôle de couleur « Fond » est inconnu"_s;
     QTest::newRow("unreadable-colour") << StyleManagerTexts::unreadableColour(u"Window"_s)

@@ -798,9 +798,9 @@ private Q_SLOTS:
         QSignalSpy recorded(m_platform.get(), &QuorvanePlatform::callRecorded);
         QNetworkRequest request(m_platform->endpointUrl());
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
-        QNetworkReply *reply = m_client->network().post(
-            request, SoapTestClient::fixture(u"authenticatePlinthor.xml"_s,
-                                             {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}}));
+        QNetworkReply *reply = m_client->network().post(request,
+            SoapTestClient::fixture(u"authenticatePlinthor.xml"_s,
+                {{u"loginR"_s, u"DEMO"_s}, {u"loginU"_s, u"demo"_s}, {u"passU"_s, u"demo"_s}}));
         QTRY_COMPARE(recorded.count(), 1);
         // The held answer goes with the platform; the client sees its connection end instead of waiting a minute.
         m_platform.reset();

@@ -30,7 +30,8 @@ CannedReply plausibleAnswer(const CapturedRequest &request, const QByteArray &ty
     if (op == "createDocument" || op == "setInfoClient" || op == "setInfoDocument" || op == "open")
         result = "<return xsi:type=\"xsd:boolean\">true</return>";
     else if (op == "getListAssistant")
-        result = "<return SOAP-ENC:arrayType=\"ns2:assistantStruct[0]\" xsi:type=\"ns2:MyArrayOfAssistantStructType\"/>";
+        result
+            = "<return SOAP-ENC:arrayType=\"ns2:assistantStruct[0]\" xsi:type=\"ns2:MyArrayOfAssistantStructType\"/>";
     else if (op == "generateUrlPdf")
         result = "<return SOAP-ENC:arrayType=\"xsd:string[0]\" xsi:type=\"ns2:arrayOfString\"/>";
     else if (op == "getUrlProject")

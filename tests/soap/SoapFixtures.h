@@ -9,7 +9,6 @@
 
 namespace SoapFixtures {
 
-
 /** An envelope around `body`, with the usual namespaces and ns2 bound to the type namespace. */
 QByteArray envelope(const QByteArray &body, const QByteArray &typeNamespace);
 /** `<ns1:{op}Response><return xsi:type=…>{value}</return></ns1:{op}Response>` in an envelope. */

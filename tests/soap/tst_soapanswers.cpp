@@ -47,8 +47,9 @@ QString outcomeOf(const std::function<QString()> &call)
     try {
         return u"value:"_s + call();
     } catch (const FailureType &e) {
-        return u"FailureType:%1|%2|%3|%4|%5"_s.arg(e.Message()).arg(e.faultcode).arg(e.faultstring, e.faultdetail,
-                                                                                      e.FaultCode());
+        return u"FailureType:%1|%2|%3|%4|%5"_s.arg(e.Message())
+            .arg(e.faultcode)
+            .arg(e.faultstring, e.faultdetail, e.FaultCode());
     } catch (const ERemotableException &e) {
         return u"ERemotableException:%1|%2"_s.arg(e.Message(), e.FaultCode());
     } catch (const HttpTransportError &e) {
@@ -100,66 +101,64 @@ private Q_SLOTS:
 
         QTest::newRow("plain") << saveAnswer("<return xsi:type=\"xsd:string\">DEV-000123</return>") << 200
                                << u"value:DEV-000123"_s;
-        QTest::newRow("result-of-any-name") << saveAnswer("<reference>DEV-7</reference><other>x</other>") << 200
-                                            << u"value:DEV-7"_s;
+        QTest::newRow("result-of-any-name")
+            << saveAnswer("<reference>DEV-7</reference><other>x</other>") << 200 << u"value:DEV-7"_s;
         QTest::newRow("empty-element") << saveAnswer("<return xsi:type=\"xsd:string\"/>") << 200 << u"value:"_s;
         QTest::newRow("nil") << saveAnswer("<return xsi:nil=\"true\"/>") << 200 << u"value:"_s;
         QTest::newRow("text-and-cdata") << saveAnswer("<return>a<![CDATA[<b>&]]>c</return>") << 200
                                         << u"value:a<b>&c"_s;
-        QTest::newRow("entities-and-accents") << saveAnswer("<return>&lt;x&gt; &amp; &#233;t&#xE9; crème</return>")
-                                              << 200 << u"value:<x> & été crème"_s;
-        QTest::newRow("mixed-content-in-document-order") << saveAnswer("<return>a<b>1</b>c<d>2<e>3</e>4</d>f</return>")
-                                                         << 200 << u"value:a1c234f"_s;
+        QTest::newRow("entities-and-accents")
+            << saveAnswer("<return>&lt;x&gt; &amp; &#233;t&#xE9; crème</return>") << 200 << u"value:<x> & été crème"_s;
+        QTest::newRow("mixed-content-in-document-order")
+            << saveAnswer("<return>a<b>1</b>c<d>2<e>3</e>4</d>f</return>") << 200 << u"value:a1c234f"_s;
         QTest::newRow("line-breaks-kept") << saveAnswer("<return>a\r\nb\n</return>") << 200 << u"value:a\nb\n"_s;
-        QTest::newRow("unexpected-xsi-type") << saveAnswer("<return xsi:type=\"xsd:int\">12</return>") << 200
-                                             << u"value:12"_s;
-        QTest::newRow("soapenc-struct")
-            << env("<ns1:saveResponse xsi:type=\"SOAP-ENC:Struct\"><return>S1</return></ns1:saveResponse>") << 200
-            << u"value:S1"_s;
-        QTest::newRow("multiref-result")
-            << env("<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>"
-                   "<multiRef id=\"ref1\" SOAP-ENC:root=\"0\">DEV-9</multiRef>")
-            << 200 << u"value:DEV-9"_s;
+        QTest::newRow("unexpected-xsi-type")
+            << saveAnswer("<return xsi:type=\"xsd:int\">12</return>") << 200 << u"value:12"_s;
+        QTest::newRow("soapenc-struct") << env(
+            "<ns1:saveResponse xsi:type=\"SOAP-ENC:Struct\"><return>S1</return></ns1:saveResponse>")
+                                        << 200 << u"value:S1"_s;
+        QTest::newRow("multiref-result") << env("<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>"
+                                                "<multiRef id=\"ref1\" SOAP-ENC:root=\"0\">DEV-9</multiRef>")
+                                         << 200 << u"value:DEV-9"_s;
         QTest::newRow("multiref-before-answer-skipped")
             << env("<multiRef id=\"ref1\" SOAP-ENC:root=\"0\">DEV-9</multiRef>"
                    "<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>")
             << 200 << u"value:DEV-9"_s;
-        QTest::newRow("multiref-deep-target")
-            << env("<ns1:saveResponse><return href=\"#deep\"/></ns1:saveResponse>"
-                   "<x SOAP-ENC:root=\"0\"><y><z id=\"deep\">profond</z></y></x>")
-            << 200 << u"value:profond"_s;
-        QTest::newRow("multiref-chain")
-            << env("<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
-                   "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" SOAP-ENC:root=\"0\">fin</m>")
-            << 200 << u"value:fin"_s;
-        QTest::newRow("multiref-cycle")
-            << env("<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
-                   "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" href=\"#a\" SOAP-ENC:root=\"0\"/>")
-            << 200 << u"SoapError:La réponse du service web contient une référence circulaire*"_s;
+        QTest::newRow("multiref-deep-target") << env("<ns1:saveResponse><return href=\"#deep\"/></ns1:saveResponse>"
+                                                     "<x SOAP-ENC:root=\"0\"><y><z id=\"deep\">profond</z></y></x>")
+                                              << 200 << u"value:profond"_s;
+        QTest::newRow("multiref-chain") << env(
+            "<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
+            "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" SOAP-ENC:root=\"0\">fin</m>")
+                                        << 200 << u"value:fin"_s;
+        QTest::newRow("multiref-cycle") << env(
+            "<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
+            "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" href=\"#a\" SOAP-ENC:root=\"0\"/>")
+                                        << 200
+                                        << u"SoapError:La réponse du service web contient une référence circulaire*"_s;
         QTest::newRow("multiref-missing")
             << saveAnswer("<return href=\"#nowhere\"/>") << 200
             << u"SoapError:La réponse du service web contient une référence sans cible (« #nowhere »)."_s;
-        QTest::newRow("answer-without-child") << env("<ns1:saveResponse/>") << 200
-                                              << u"SoapError:"_s + SoapErrors::noResult(u"save"_s);
+        QTest::newRow("answer-without-child")
+            << env("<ns1:saveResponse/>") << 200 << u"SoapError:"_s + SoapErrors::noResult(u"save"_s);
         QTest::newRow("empty-body") << env("") << 200 << u"SoapError:"_s + SoapErrors::noResult(u"save"_s);
-        QTest::newRow("dtd")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>")
-                   + env("<ns1:saveResponse><return>&a;</return></ns1:saveResponse>").mid(39)
-            << 200 << u"SoapError:"_s + SoapErrors::dtdRefused();
-        QTest::newRow("entity-bomb")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
-                          "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
-                          "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
-                          "<lolz>&lol3;</lolz>")
-            << 500 << u"SoapError:"_s + SoapErrors::dtdRefused();
+        QTest::newRow("dtd") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>")
+                + env("<ns1:saveResponse><return>&a;</return></ns1:saveResponse>").mid(39)
+                             << 200 << u"SoapError:"_s + SoapErrors::dtdRefused();
+        QTest::newRow("entity-bomb") << QByteArray(
+            "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+            "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+            "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+            "<lolz>&lol3;</lolz>") << 500
+                                     << u"SoapError:"_s + SoapErrors::dtdRefused();
         QTest::newRow("truncated") << saveAnswer("<return>DEV-1</return>").left(120) << 200
                                    << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("invalid-utf8") << saveAnswer("<return>\xff\xfe\xc3(</return>") << 200
                                       << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("wrong-root") << QByteArray("<?xml version=\"1.0\"?><devis><ref>1</ref></devis>") << 200
                                     << u"SoapError:"_s + SoapErrors::notSoapEnvelope();
-        QTest::newRow("html-error-page") << QByteArray("<html><body><h1>Erreur interne</h1><br></body></html>")
-                                         << 500 << u"HttpTransportError:*erreur HTTP 500*"_s;
+        QTest::newRow("html-error-page") << QByteArray("<html><body><h1>Erreur interne</h1><br></body></html>") << 500
+                                         << u"HttpTransportError:*erreur HTTP 500*"_s;
         QTest::newRow("empty-answer") << QByteArray() << 200
                                       << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("deep-nesting") << saveAnswer(QByteArray("<a>").repeated(5000)) << 200
@@ -213,16 +212,14 @@ private Q_SLOTS:
         QTest::newRow("failure-by-xsi-type")
             << fault("SOAP-ENV:Server", "Identifiants invalides", failureDetail("12")) << 500
             << u"FailureType:Identifiants invalides|12|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
-        QTest::newRow("failure-by-element-name")
-            << fault("SOAP-ENV:Server", "Refus", failureDetail("7", false)) << 500
-            << u"FailureType:Refus|7|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-by-element-name") << fault("SOAP-ENV:Server", "Refus",
+            failureDetail("7", false)) << 500 << u"FailureType:Refus|7|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
         QTest::newRow("failure-lowest-code") << fault("12", "Bas", failureDetail("-2147483648")) << 500
                                              << u"FailureType:Bas|-2147483648|Session inconnue|jeton périmé|12"_s;
         QTest::newRow("failure-highest-code") << fault("Server", "Haut", failureDetail("2147483647")) << 500
                                               << u"FailureType:Haut|2147483647|Session inconnue|jeton périmé|Server"_s;
-        QTest::newRow("failure-code-out-of-range")
-            << fault("Server", "Trop", failureDetail("2147483648")) << 500
-            << u"SoapError:"_s + SoapErrors::invalidInteger(u"2147483648"_s);
+        QTest::newRow("failure-code-out-of-range") << fault("Server", "Trop", failureDetail("2147483648")) << 500
+                                                   << u"SoapError:"_s + SoapErrors::invalidInteger(u"2147483648"_s);
         QTest::newRow("failure-multiref")
             << env("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Réf</faultstring>"
                    "<detail><FailureType href=\"#f1\"/></detail></SOAP-ENV:Fault>"
@@ -232,11 +229,11 @@ private Q_SLOTS:
             << 500 << u"FailureType:Réf|3|Session inconnue||SOAP-ENV:Server"_s;
         QTest::newRow("no-detail") << fault("SOAP-ENV:Client", "Requête invalide") << 500
                                    << u"ERemotableException:Requête invalide|SOAP-ENV:Client"_s;
-        QTest::newRow("unqualified-code") << fault("42", "Code maison") << 500
-                                          << u"ERemotableException:Code maison|42"_s;
-        QTest::newRow("nil-failure-detail")
-            << fault("SOAP-ENV:Server", "Sans détail", "<ns2:FailureType xsi:nil=\"true\" xsi:type=\"ns2:FailureType\"/>")
-            << 500 << u"ERemotableException:Sans détail|SOAP-ENV:Server"_s;
+        QTest::newRow("unqualified-code")
+            << fault("42", "Code maison") << 500 << u"ERemotableException:Code maison|42"_s;
+        QTest::newRow("nil-failure-detail") << fault(
+            "SOAP-ENV:Server", "Sans détail", "<ns2:FailureType xsi:nil=\"true\" xsi:type=\"ns2:FailureType\"/>")
+                                            << 500 << u"ERemotableException:Sans détail|SOAP-ENV:Server"_s;
         QTest::newRow("other-detail") << fault("SOAP-ENV:Server", "Autre", "<trace>pile</trace>") << 500
                                       << u"ERemotableException:Autre|SOAP-ENV:Server"_s;
         // Each entry walks the same long chain of references: the answer must be read in linear time.
@@ -249,8 +246,8 @@ private Q_SLOTS:
             << env("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Chaîne</faultstring><detail>"
                    + entries + "</detail></SOAP-ENV:Fault>" + chain + "<m id=\"c20000\">v</m>")
             << 500 << u"ERemotableException:Chaîne|SOAP-ENV:Server"_s;
-        QTest::newRow("fault-with-status-200") << fault("SOAP-ENV:Server", "Avec 200", failureDetail("5")) << 200
-                                               << u"FailureType:Avec 200|5|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
+        QTest::newRow("fault-with-status-200") << fault("SOAP-ENV:Server", "Avec 200",
+            failureDetail("5")) << 200 << u"FailureType:Avec 200|5|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
     }
 
     void faults()
@@ -264,8 +261,7 @@ private Q_SLOTS:
     void arrayAnswers()
     {
         // As PHP writes repeated values: an id on the first occurrence, an href on the later ones.
-        m_server->setReply(CannedReply::xml(SoapFixtures::answer(
-            "getListAssistant",
+        m_server->setReply(CannedReply::xml(SoapFixtures::answer("getListAssistant",
             "<return SOAP-ENC:arrayType=\"ns2:assistantStruct[2]\" xsi:type=\"ns2:MyArrayOfAssistantStructType\">"
             "<item id=\"ref1\" xsi:type=\"ns2:assistantStruct\"><refProd>PORTE_GAR</refProd>"
             "<libProd>Porte de garage</libProd><refFourn>ZEMBREL44</refFourn><libFourn>Zembrel</libFourn></item>"
@@ -281,21 +277,19 @@ private Q_SLOTS:
         QCOMPARE(copy.at(0)->refProd, u"PORTE_GAR"_s);
         qDeleteAll(copy);
 
-        m_server->setReply(CannedReply::xml(SoapFixtures::answer(
-            "generateUrlPdf",
+        m_server->setReply(CannedReply::xml(SoapFixtures::answer("generateUrlPdf",
             "<return SOAP-ENC:arrayType=\"xsd:string[3]\" xsi:type=\"ns2:arrayOfString\">"
             "<item>http://a/1.pdf</item><item xsi:nil=\"true\"/><item href=\"#u\"/></return>"
             "<multiRef id=\"u\" SOAP-ENC:root=\"0\">http://a/3.pdf</multiRef>",
             TypeNs)));
         QCOMPARE(m_service->generateUrlPdf(u"S"_s, u"DEV-1"_s),
-                 (QStringList{u"http://a/1.pdf"_s, QString(), u"http://a/3.pdf"_s}));
+            (QStringList {u"http://a/1.pdf"_s, QString(), u"http://a/3.pdf"_s}));
     }
 
     void sharedValueReadOnce()
     {
         // Many references to one long value must not make a copy each: one answer could claim gigabytes.
-        m_server->setReply(CannedReply::xml(SoapFixtures::answer(
-            "generateUrlPdf",
+        m_server->setReply(CannedReply::xml(SoapFixtures::answer("generateUrlPdf",
             "<return><item href=\"#u\"/><item href=\"#u\"/><item href=\"#u\"/></return>"
             "<multiRef id=\"u\" SOAP-ENC:root=\"0\">http://a/<b>1.pdf</b></multiRef>",
             TypeNs)));
