@@ -137,10 +137,10 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
         if (type && type->kind == TypeKind::Fault)
             return type;
     }
-    // PHP may leave the detail untyped: then its element name tells.
+    // PHP may leave the detail untyped: then its element's name and namespace tell.
     for (const TypeInfo *type : RemClassRegistry()->typesOfKind(TypeKind::Fault)) {
         const auto xmlType = RemClassRegistry()->xmlTypeOf(*type);
-        if (xmlType && xmlType->name == detailEntry.name)
+        if (xmlType && xmlType->name == detailEntry.name && xmlType->nameSpace == detailEntry.nameSpace)
             return type;
     }
     return nullptr;
@@ -167,7 +167,12 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
             if (!type)
                 continue;
             Made object(*type);
-            reader.fillMembers(value, *type, object.get());
+            try {
+                reader.fillMembers(value, *type, object.get());
+            } catch (const SoapError &) {
+                // A detail that cannot be read (a code beyond the integer range) must not hide the fault itself.
+                throw ERemotableException(message, code, actor);
+            }
             type->initFault(object.get(), message, code, actor);
             type->raise(object.get());
         }
@@ -175,19 +180,42 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
     throw ERemotableException(message, code, actor);
 }
 
+// The media type of a Content-Type header, without its parameters.
+QString mediaTypeOf(const QByteArray &contentType)
+{
+    const qsizetype semicolon = contentType.indexOf(';');
+    return QString::fromLatin1(semicolon < 0 ? contentType : contentType.first(semicolon)).trimmed().toLower();
+}
+
+bool isXmlMediaType(const QString &mediaType)
+{
+    return mediaType == u"text/xml" || mediaType == u"application/xml" || mediaType.endsWith(u"+xml");
+}
+
 [[noreturn]] void raiseUnusable(const SoapDocument &doc, const HttpAnswer &answer)
 {
-    // An error page from a proxy or a broken server: the HTTP status says more than the body. An HTML page's
-    // <!DOCTYPE html> is no attack on the reader: the status is what the user needs to hear.
-    const bool htmlPage
-        = doc.problem == SoapDocument::Problem::Dtd && doc.problemDetail.compare(u"html"_s, Qt::CaseInsensitive) == 0;
-    if (answer.status != 200 && (doc.problem != SoapDocument::Problem::Dtd || htmlPage))
+    // An error page from a proxy or a broken server: the HTTP status, or else its media type, says more than the
+    // body. An HTML page's <!DOCTYPE html> is no attack on the reader.
+    const bool dtd = doc.problem == SoapDocument::Problem::Dtd;
+    const bool htmlPage = dtd && doc.problemDetail.compare(u"html"_s, Qt::CaseInsensitive) == 0;
+    const QString mediaType = mediaTypeOf(answer.contentType);
+    if (answer.status != 200 && (!dtd || htmlPage))
         throw HttpTransportError(SoapErrors::httpStatus(answer.url.toString(), answer.status, answer.reason));
+    if (!mediaType.isEmpty() && (htmlPage || (!dtd && !isXmlMediaType(mediaType))))
+        throw SoapError(SoapErrors::notSoapAnswer(mediaType));
     switch (doc.problem) {
     case SoapDocument::Problem::Dtd:
-        throw SoapError(SoapErrors::dtdRefused());
+        throw SoapError(htmlPage ? SoapErrors::notSoapEnvelope() : SoapErrors::dtdRefused());
     case SoapDocument::Problem::TooDeep:
         throw SoapError(SoapErrors::tooDeep());
+    case SoapDocument::Problem::TooManyElements:
+        throw SoapError(SoapErrors::tooManyElements(SoapLimits::MaxElements));
+    case SoapDocument::Problem::TooManyAttributes:
+        throw SoapError(SoapErrors::tooManyAttributes(SoapLimits::MaxAttributes));
+    case SoapDocument::Problem::TooManyNamespaces:
+        throw SoapError(SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces));
+    case SoapDocument::Problem::MarkupTooLong:
+        throw SoapError(SoapErrors::markupTooLong(SoapLimits::MaxMarkupBytes / (1024 * 1024)));
     case SoapDocument::Problem::NotWellFormed:
         throw SoapError(SoapErrors::notWellFormed(doc.problemDetail, doc.line, doc.column));
     case SoapDocument::Problem::NotSoap:
@@ -197,27 +225,46 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
     throw SoapError(SoapErrors::notSoapEnvelope());
 }
 
+// The answer struct: the entry that SOAP-ENC:root names, else the first entry that is neither marked as no root
+// nor an independent value that a reference points to.
+const SoapElement *answerEntryOf(const SoapDocument &doc)
+{
+    const SoapElement *firstUnmarked = nullptr;
+    for (const auto &child : doc.body->children) {
+        if (child->root == SoapElement::Root::Yes)
+            return child.get();
+        const bool referenced = !child->id.isEmpty() && doc.referenced.contains(child->id);
+        if (!firstUnmarked && child->root == SoapElement::Root::Unmarked && !referenced)
+            firstUnmarked = child.get();
+    }
+    return firstUnmarked;
+}
+
 } // namespace
 
 namespace AnswerReader {
 
-QVariant readResult(const HttpAnswer &answer, const RegisteredInterface &, const OperationInfo &operation)
+QVariant readResult(const HttpAnswer &answer, const RegisteredInterface &iface, const OperationInfo &operation)
 {
-    const SoapDocument doc = SoapTree::parse(answer.body);
+    return readResult(answer, SoapTree::parse(answer.body), iface, operation);
+}
+
+QVariant readResult(
+    const HttpAnswer &answer, const SoapDocument &doc, const RegisteredInterface &, const OperationInfo &operation)
+{
     if (doc.problem != SoapDocument::Problem::None)
         raiseUnusable(doc, answer);
 
-    const SoapElement *answerStruct = nullptr;
+    // A fault wins wherever it stands among the entries.
     for (const auto &child : doc.body->children) {
         if (child->nameSpace == SoapNames::envelope() && child->name == u"Fault")
             raiseFault(doc, doc.resolve(*child));
-        if (!answerStruct && !child->notRoot)
-            answerStruct = child.get();
     }
     if (answer.status != 200)
         throw HttpTransportError(SoapErrors::httpStatus(answer.url.toString(), answer.status, answer.reason));
     if (!operation.result)
         return {};
+    const SoapElement *answerStruct = answerEntryOf(doc);
     if (!answerStruct)
         throw SoapError(SoapErrors::noResult(operation.name));
     const SoapElement &resolved = doc.resolve(*answerStruct);

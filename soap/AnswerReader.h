@@ -3,6 +3,7 @@
 #pragma once
 
 #include "HttpTransport.h"
+#include "SoapTree.h"
 #include "TypeInfo.h"
 
 #include <QVariant>
@@ -17,5 +18,8 @@ namespace AnswerReader {
  * envelope raises HttpTransportError (when the HTTP status is not 200) or SoapError.
  */
 QVariant readResult(const HttpAnswer &answer, const RegisteredInterface &iface, const OperationInfo &operation);
+/** The same, for an answer whose body was read into `doc` as it arrived (SoapTreeBuilder). */
+QVariant readResult(const HttpAnswer &answer, const SoapDocument &doc, const RegisteredInterface &iface,
+    const OperationInfo &operation);
 
 } // namespace AnswerReader

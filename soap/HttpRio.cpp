@@ -8,6 +8,7 @@
 #include "InvRegistry.h"
 #include "InvokableStub.h"
 #include "SoapErrors.h"
+#include "SoapTreeBuilder.h"
 #include "WsdlLocator.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -137,7 +138,9 @@ QVariant THTTPRIO::invoke(const InterfaceInfo &iface, int operation, const QVari
     const OperationInfo &op = iface.operations.at(operation);
     const QByteArray request = Envelope::writeRequest(*registered, op, args);
     const QUrl target = endpoint(*registered);
+    // The answer is read as it arrives: its body is never held whole.
+    SoapTreeBuilder tree;
     const HttpAnswer answer
-        = transport().post(target, u"\""_s + registered->soapActionOf(op.name) + u"\""_s, request, m_idleTimeout);
-    return AnswerReader::readResult(answer, *registered, op);
+        = transport().post(target, u"\""_s + registered->soapActionOf(op.name) + u"\""_s, request, m_idleTimeout, tree);
+    return AnswerReader::readResult(answer, tree.finish(), *registered, op);
 }

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "HttpTransport.h"
 
+#include "AnswerSink.h"
 #include "BusyScope.h"
 #include "OneShotUpload.h"
 #include "SoapErrors.h"
@@ -16,8 +17,11 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-// Far above a real quote, and a bound on what one answer may cost in memory: the body, then its text twice over.
-// Without it a service that sends without end would exhaust the memory while the idle limit never ends it.
+// What Qt may hold of a body that goes to a sink before this layer has taken it. Without a bound its HTTP thread,
+// faster than any reader, piles up tens of megabytes of a large quote, and they are handed over in one piece.
+constexpr qint64 ReadAheadBytes = 1024 * 1024;
+// Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
+// would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
 // A service that sends a byte now and then never trips the idle limit: this one ends it all the same.
 constexpr std::chrono::milliseconds DefaultTotalTimeout = std::chrono::minutes(10);
@@ -73,8 +77,8 @@ void HttpTransport::dropIdleConnections()
         m_manager->clearConnectionCache();
 }
 
-HttpAnswer HttpTransport::post(
-    const QUrl &url, const QString &soapAction, const QByteArray &body, std::chrono::milliseconds idleTimeout)
+HttpAnswer HttpTransport::post(const QUrl &url, const QString &soapAction, const QByteArray &body,
+    std::chrono::milliseconds idleTimeout, AnswerSink &sink)
 {
     QNetworkRequest req = request(url, idleTimeout);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
@@ -85,26 +89,53 @@ HttpAnswer HttpTransport::post(
     auto *upload = new OneShotUpload(body);
     QNetworkReply *reply = m_manager->post(req, upload);
     upload->setParent(reply);
-    return exchange(reply, url, idleTimeout);
+    return exchange(reply, url, idleTimeout, &sink);
 }
 
 QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTimeout)
 {
     dropIdleConnections();
-    HttpAnswer answer = exchange(m_manager->get(request(url, idleTimeout)), url, idleTimeout);
+    HttpAnswer answer = exchange(m_manager->get(request(url, idleTimeout)), url, idleTimeout, nullptr);
     if (answer.status != 200)
         throw HttpTransportError(SoapErrors::httpStatus(url.toString(), answer.status, answer.reason));
     return answer.body;
 }
 
-HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout)
+HttpAnswer HttpTransport::exchange(
+    QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
     bool tooLarge = false;
     bool overTime = false;
+    bool refused = false;
+    qint64 passedOn = 0;
+    // The body goes on as it arrives, so that neither Qt nor this layer holds it whole.
+    auto passOn = [&] {
+        if (!sink || refused || tooLarge)
+            return;
+        const QByteArray bytes = reply->readAll();
+        if (passedOn == 0 && !bytes.isEmpty()) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                sink->expectSize(length.toLongLong());
+        }
+        passedOn += bytes.size();
+        if (passedOn > MaxAnswerBytes) {
+            tooLarge = true;
+            reply->abort();
+        } else if (!bytes.isEmpty() && !sink->write(bytes)) {
+            refused = true;
+            reply->abort();
+        }
+    };
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop, passOn);
+        // Qt's HTTP thread takes the bound only once the request is under way, hence with the answer's headers.
+        if (sink)
+            QObject::connect(
+                reply, &QNetworkReply::metaDataChanged, &loop, [reply] { reply->setReadBufferSize(ReadAheadBytes); });
         // The announced length tells at once; without one the bytes received do.
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
             if (!tooLarge && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
@@ -129,6 +160,7 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
         reply->abort();
         throw EAbort();
     }
+    passOn();
 
     const QString where = url.toString();
     if (tooLarge)
@@ -146,15 +178,18 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
     if (statusCode >= 300 && statusCode < 400 && reply->hasRawHeader("Location"))
         throw HttpTransportError(
             SoapErrors::redirected(where, statusCode, reason, QString::fromUtf8(reply->rawHeader("Location"))));
-    if (status.isValid() && (error == QNetworkReply::NoError || isStatusError(error))) {
+    // A body that the reader refused was cut short on purpose: the answer is still the reader's to judge.
+    if (status.isValid() && (refused || error == QNetworkReply::NoError || isStatusError(error))) {
         HttpAnswer answer;
         answer.url = url;
         answer.status = statusCode;
         answer.reason = reason;
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-        answer.body = reply->readAll();
+        if (!sink)
+            answer.body = reply->readAll();
         // Qt ends a chunked body at a chunk size it cannot read, without an error: nothing arrived then.
-        if (answer.body.isEmpty() && reply->rawHeader("Transfer-Encoding").trimmed().toLower() == "chunked")
+        const bool nothingArrived = sink ? passedOn == 0 : answer.body.isEmpty();
+        if (nothingArrived && reply->rawHeader("Transfer-Encoding").trimmed().toLower() == "chunked")
             throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::emptyChunkedBody()));
         return answer;
     }

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+class AnswerSink;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -21,7 +22,7 @@ struct HttpAnswer
     int status = 0;
     QString reason;
     QByteArray contentType;
-    QByteArray body;
+    QByteArray body; // empty when the body went to an AnswerSink
 };
 
 /**
@@ -36,8 +37,9 @@ public:
     HttpTransport();
     ~HttpTransport();
 
-    HttpAnswer post(
-        const QUrl &url, const QString &soapAction, const QByteArray &body, std::chrono::milliseconds idleTimeout);
+    /** The answer's body goes to `sink` as it arrives; none of it is kept here. */
+    HttpAnswer post(const QUrl &url, const QString &soapAction, const QByteArray &body,
+        std::chrono::milliseconds idleTimeout, AnswerSink &sink);
     /** A GET whose answer must have status 200. */
     QByteArray get(const QUrl &url, std::chrono::milliseconds idleTimeout);
 
@@ -47,7 +49,7 @@ public:
     void setFreshConnectionAfter(std::chrono::milliseconds idle) { m_freshConnectionAfter = idle; }
 
 private:
-    HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout);
+    HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink);
     QNetworkRequest request(const QUrl &url, std::chrono::milliseconds idleTimeout) const;
 
     void dropIdleConnections();

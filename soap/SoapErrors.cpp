@@ -4,6 +4,8 @@
 
 #include "BoundedText.h"
 
+#include <QLocale>
+
 using namespace Qt::Literals::StringLiterals;
 using Platform::boundedText;
 
@@ -114,6 +116,12 @@ QString notSoapEnvelope()
     return u"La réponse du service web n'est pas une enveloppe SOAP."_s;
 }
 
+QString notSoapAnswer(const QString &mediaType)
+{
+    return u"La réponse du service web n'est pas une réponse SOAP : elle est de type « %1 »."_s.arg(
+        boundedText(mediaType));
+}
+
 QString dtdRefused()
 {
     return u"La réponse du service web contient une DTD, ce que SOAP interdit : elle est refusée."_s;
@@ -152,6 +160,29 @@ QString unknownReference(const QString &href)
 QString tooDeep()
 {
     return u"La réponse du service web est imbriquée trop profondément pour être lue."_s;
+}
+
+QString tooManyElements(qint64 limit)
+{
+    return u"La réponse du service web contient plus de %1 éléments : elle n'est pas lue."_s.arg(
+        QLocale(QLocale::French).toString(limit));
+}
+
+QString tooManyAttributes(int limit)
+{
+    return u"Un élément de la réponse du service web porte plus de %1 attributs : elle n'est pas lue."_s.arg(
+        QLocale(QLocale::French).toString(limit));
+}
+
+QString tooManyNamespaces(int limit)
+{
+    return u"La réponse du service web déclare plus de %1 espaces de noms à la fois : elle n'est pas lue."_s.arg(
+        QLocale(QLocale::French).toString(limit));
+}
+
+QString markupTooLong(qint64 mebibytes)
+{
+    return u"La réponse du service web contient une balise de plus de %1 Mo : elle n'est pas lue."_s.arg(mebibytes);
 }
 
 QString wsdlPortMissing(const QString &location, const QString &service, const QString &port)

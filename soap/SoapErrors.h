@@ -48,6 +48,7 @@ QString answerTooLarge(const QString &url, qint64 mebibytes);
 
 QString notWellFormed(const QString &detail, qint64 line, qint64 column);
 QString notSoapEnvelope();
+QString notSoapAnswer(const QString &mediaType);
 QString dtdRefused();
 QString noResult(const QString &operation);
 QString invalidBoolean(const QString &text);
@@ -56,6 +57,10 @@ QString invalidEnumeration(const QString &text);
 QString circularReference(const QString &href);
 QString unknownReference(const QString &href);
 QString tooDeep();
+QString tooManyElements(qint64 limit);
+QString tooManyAttributes(int limit);
+QString tooManyNamespaces(int limit);
+QString markupTooLong(qint64 mebibytes);
 
 QString wsdlPortMissing(const QString &location, const QString &service, const QString &port);
 QString wsdlUnreadable(const QString &location, const QString &detail);

@@ -3,74 +3,63 @@
 #include "SoapTree.h"
 
 #include "SoapErrors.h"
-#include "SoapNames.h"
-
-#include <QSet>
-#include <QXmlStreamReader>
+#include "SoapTreeBuilder.h"
+#include "Utf8Text.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Deep enough for any answer of the contract, shallow enough that no recursion over the tree can overflow.
-constexpr int MaxDepth = 200;
+// Above this size a text is converted in pieces and its bytes given back; below, once and kept.
 constexpr qsizetype LargeText = 1024 * 1024;
 
-class NamespaceScopes
+// The element's own text as UTF-8, on the rare path of a long text among child elements.
+QByteArray ownUtf8(const SoapElement &element)
 {
-public:
-    void push(const QXmlStreamNamespaceDeclarations &declarations) { m_frames.push_back(declarations); }
-    void pop() { m_frames.pop_back(); }
-
-    QString resolve(QStringView prefix) const
-    {
-        for (auto frame = m_frames.crbegin(); frame != m_frames.crend(); ++frame) {
-            for (const QXmlStreamNamespaceDeclaration &d : *frame) {
-                if (d.prefix() == prefix)
-                    return d.namespaceUri().toString();
-            }
-        }
-        return {};
-    }
-
-private:
-    std::vector<QXmlStreamNamespaceDeclarations> m_frames;
-};
-
-std::optional<XmlTypeName> qualifiedName(QStringView qname, const NamespaceScopes &scopes)
-{
-    if (qname.isEmpty())
-        return std::nullopt;
-    const qsizetype colon = qname.indexOf(u':');
-    if (colon < 0)
-        return XmlTypeName {scopes.resolve(QStringView()), qname.toString()};
-    return XmlTypeName {scopes.resolve(qname.left(colon)), qname.mid(colon + 1).toString()};
+    if (element.textTaken)
+        return element.allText->toUtf8();
+    if (element.convertedBytes)
+        return element.convertedText.toUtf8() + element.text;
+    return element.text;
 }
 
-void appendText(const SoapElement &element, QString &out)
+void appendText(const SoapElement &element, QByteArray &out)
 {
     // Only called on trees of bounded depth. The element's own text is interleaved with its children's,
     // each child at the place where it stood.
+    const QByteArray own = ownUtf8(element);
     qsizetype done = 0;
     for (const auto &child : element.children) {
-        out += QStringView(element.text).mid(done, child->textPosition - done);
+        out += QByteArrayView(own).sliced(done, child->textPosition - done);
         done = child->textPosition;
         appendText(*child, out);
     }
-    out += QStringView(element.text).mid(done);
+    out += QByteArrayView(own).sliced(done);
 }
 
 } // namespace
 
+QByteArray SoapElement::utf8Text() const
+{
+    QByteArray out;
+    appendText(*this, out);
+    return out;
+}
+
 QString SoapElement::textContent() const
 {
-    if (children.empty())
-        return text;
-    // One copy shared by every reference, or N references to a long value would make N copies of it.
-    if (!allText) {
-        QString out;
-        appendText(*this, out);
-        allText = std::move(out);
+    if (allText)
+        return *allText;
+    if (children.empty() && convertedBytes) {
+        // Only the rest is converted now, onto the start converted as the answer arrived.
+        convertedText += Utf8Text::take(text);
+        allText = std::exchange(convertedText, {});
+        textTaken = true;
+    } else if (children.empty() && text.size() > LargeText) {
+        allText = Utf8Text::take(text);
+        textTaken = true;
+    } else {
+        allText = Utf8Text::toString(children.empty() ? text : utf8Text());
     }
     return *allText;
 }
@@ -113,124 +102,15 @@ namespace SoapTree {
 
 SoapDocument parse(const QByteArray &bytes)
 {
-    SoapDocument doc;
-    // Fed in slices: given the whole answer at once, the reader would decode all of it into a second,
-    // UTF-16 copy before the first token, which doubles the memory a large quote needs.
+    // In slices, as the transport hands them over.
     constexpr qsizetype SliceSize = 256 * 1024;
-    QXmlStreamReader xml;
-    qsizetype fed = 0;
-    auto feed = [&] {
-        const qsizetype size = std::min(SliceSize, bytes.size() - fed);
-        xml.addData(QByteArray::fromRawData(bytes.constData() + fed, size));
-        fed += size;
-    };
-    feed();
-    NamespaceScopes scopes;
-    std::vector<SoapElement *> open; // the body's elements from the Body down
-    int depth = 0; // of the whole document
-    bool sawEnvelope = false;
-
-    auto fail = [&](SoapDocument::Problem problem, const QString &detail = {}) {
-        doc.problem = problem;
-        doc.problemDetail = detail;
-        doc.line = xml.lineNumber();
-        doc.column = xml.columnNumber();
-        doc.body.reset();
-        doc.ids.clear();
-        return std::move(doc);
-    };
-
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
-            && fed < bytes.size()) {
-            feed();
-            continue;
-        }
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+    SoapTreeBuilder builder;
+    builder.expectSize(bytes.size());
+    for (qsizetype fed = 0; fed < bytes.size(); fed += SliceSize) {
+        if (!builder.write(QByteArrayView(bytes).sliced(fed, std::min(SliceSize, bytes.size() - fed))))
             break;
-        switch (token) {
-        case QXmlStreamReader::DTD:
-            // SOAP forbids a DTD; refusing it also keeps entity expansion out.
-            return fail(SoapDocument::Problem::Dtd, xml.dtdName().toString());
-        case QXmlStreamReader::StartElement: {
-            ++depth;
-            if (depth > MaxDepth)
-                return fail(SoapDocument::Problem::TooDeep);
-            scopes.push(xml.namespaceDeclarations());
-            const QStringView ns = xml.namespaceUri();
-            const QStringView name = xml.name();
-            if (depth == 1) {
-                if (ns != SoapNames::envelope() || name != u"Envelope")
-                    return fail(SoapDocument::Problem::NotSoap);
-                sawEnvelope = true;
-                break;
-            }
-            if (depth == 2) {
-                if (ns == SoapNames::envelope() && name == u"Body" && !doc.body) {
-                    doc.body = std::make_unique<SoapElement>();
-                    doc.body->nameSpace = ns.toString();
-                    doc.body->name = name.toString();
-                    open.push_back(doc.body.get());
-                }
-                break;
-            }
-            if (open.empty())
-                break; // inside the Header or an unknown child of the Envelope
-            auto element = std::make_unique<SoapElement>();
-            element->nameSpace = ns.toString();
-            element->name = name.toString();
-            const QXmlStreamAttributes attributes = xml.attributes();
-            for (const QXmlStreamAttribute &a : attributes) {
-                const QStringView an = a.name();
-                const QStringView ans = a.namespaceUri();
-                if (ans.isEmpty() && an == u"id") {
-                    element->id = a.value().toString();
-                } else if (ans.isEmpty() && an == u"href") {
-                    const QStringView href = a.value();
-                    element->href = (href.startsWith(u'#') ? href.mid(1) : href).toString();
-                } else if (ans == SoapNames::xsi() && an == u"type") {
-                    element->xsiType = qualifiedName(a.value(), scopes);
-                } else if (ans == SoapNames::xsi() && an == u"nil") {
-                    element->nil = a.value() == u"true" || a.value() == u"1";
-                } else if (ans == SoapNames::encoding() && an == u"root") {
-                    element->notRoot = a.value().trimmed() == u"0";
-                }
-            }
-            element->textPosition = open.back()->text.size();
-            SoapElement *raw = element.get();
-            if (!raw->id.isEmpty() && !doc.ids.contains(raw->id))
-                doc.ids.insert(raw->id, raw);
-            open.back()->children.push_back(std::move(element));
-            open.push_back(raw);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            if (!open.empty() && depth >= 2)
-                open.pop_back();
-            scopes.pop();
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            if (!open.empty()) {
-                QString &text = open.back()->text;
-                const QStringView piece = xml.text();
-                // A large value (a quote's XML) grows once to what the rest of the answer can hold, instead of
-                // being copied at every doubling.
-                if (text.size() < LargeText && text.size() + piece.size() >= LargeText)
-                    text.reserve(text.size() + piece.size() + (bytes.size() - xml.characterOffset()));
-                text += piece;
-            }
-            break;
-        default:
-            break;
-        }
     }
-    if (xml.hasError())
-        return fail(SoapDocument::Problem::NotWellFormed, xml.errorString());
-    if (!sawEnvelope || !doc.body)
-        return fail(SoapDocument::Problem::NotSoap);
-    return doc;
+    return builder.finish();
 }
 
 } // namespace SoapTree

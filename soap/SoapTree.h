@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -14,23 +15,39 @@
 
 struct SoapElement
 {
+    /** SOAP-ENC:root, a boolean that says whether an entry of the Body is the answer itself. */
+    enum class Root {
+        Unmarked,
+        Yes,
+        No,
+    };
+
     QString nameSpace;
     QString name;
     QString id;
     QString href; // without its leading '#'
     std::optional<XmlTypeName> xsiType;
     bool nil = false;
-    bool notRoot = false; // SOAP-ENC:root="0": a multi-reference value, not the answer itself
-    QString text; // every text and CDATA piece directly inside, in order
-    qsizetype textPosition = 0; // where in the parent's text this element stands
+    Root root = Root::Unmarked;
+    qsizetype textPosition = 0; // where in the parent's text (in UTF-8 bytes) this element stands
     std::vector<std::unique_ptr<SoapElement>> children;
-    // Filled on first use: a value that many references share is read once, not once per reference.
-    mutable std::optional<QString> allText;
-    mutable const SoapElement *resolved = nullptr;
 
+    /** Every text and CDATA piece directly inside, in order, as UTF-8 until the text is first read. */
+    QByteArray utf8Text() const;
     /** Text of the element and all its descendants, in document order. */
     QString textContent() const;
     const SoapElement *firstChild(const QString &localName) const;
+
+    // Filled by the tree builder; read through the functions above. A long text arrives with its start already
+    // converted (convertedText, made of its first convertedBytes bytes) and the rest in `text`.
+    mutable QByteArray text;
+    mutable QString convertedText;
+    qsizetype convertedBytes = 0;
+    // Filled on first use: a value that many references share is converted once, not once per reference. A long
+    // text gives its UTF-8 bytes back once converted.
+    mutable std::optional<QString> allText;
+    mutable bool textTaken = false;
+    mutable const SoapElement *resolved = nullptr;
 };
 
 struct SoapDocument
@@ -41,6 +58,10 @@ struct SoapDocument
         NotSoap,
         Dtd,
         TooDeep,
+        TooManyElements,
+        TooManyAttributes,
+        TooManyNamespaces,
+        MarkupTooLong,
     };
 
     Problem problem = Problem::None;
@@ -50,14 +71,25 @@ struct SoapDocument
 
     std::unique_ptr<SoapElement> body; // the Body element
     QHash<QString, const SoapElement *> ids; // every element of the body with an id, the first of each id
+    QSet<QString> referenced; // every id that an href of the body points to
 
     /** Follows href chains to the element that holds the value; raises SoapError on a cycle or a missing id. */
     const SoapElement &resolve(const SoapElement &element) const;
 };
 
+namespace SoapLimits {
+// Far above any answer of the contract, low enough that no answer can cost more than a bounded amount of work
+// and memory, and that no recursion over the tree can overflow.
+constexpr int MaxDepth = 200;
+constexpr qint64 MaxElements = 100'000;
+constexpr int MaxAttributes = 1'000; // on one element
+constexpr int MaxNamespaces = 1'000; // declared and in scope at one place
+constexpr qint64 MaxMarkupBytes = 4 * 1024 * 1024; // one tag, comment or processing instruction
+} // namespace SoapLimits
+
 namespace SoapTree {
 
-/** Reads an envelope; never raises: a document that cannot be used says why in `problem`. */
+/** Reads a whole envelope; never raises: a document that cannot be used says why in `problem`. */
 SoapDocument parse(const QByteArray &bytes);
 
 } // namespace SoapTree

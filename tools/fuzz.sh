@@ -11,7 +11,7 @@ cd "$ZEMBREL_ROOT"
 seconds=${1:-${ZEMBREL_FUZZ_SECONDS:-60}}
 # The generated corpus and any crashing input stay in the build folder, out of the repository.
 build=${ZEMBREL_FUZZ_BUILD:-$ZEMBREL_ROOT/build-fuzz}
-targets=(fuzz_inifile fuzz_soapanswer)
+targets=(fuzz_inifile fuzz_soapanswer fuzz_soaptext)
 
 if ! command -v clang++ >/dev/null 2>&1; then
     echo "clang++ is missing: apt-get install -y --no-install-recommends clang libclang-rt-14-dev" >&2

@@ -16,7 +16,8 @@ zembrel_french_locale
 "$ZEMBREL_ROOT/tools/setup-browser.sh"
 zembrel_build asan
 ctest --test-dir "$(zembrel_build_dir asan)" --output-on-failure
-# The fuzz targets of the INI reader and the SOAP answer reader, a bounded run each (clang, own build folder).
+# The fuzz targets of the INI reader, the SOAP answer reader and its text decoder, a bounded run each (clang, own
+# build folder).
 "$ZEMBREL_ROOT/tools/fuzz.sh" 60
 
 # The first run on a machine cross-builds Qt for Windows (272 s measured with 10 jobs on a 15-core machine);

@@ -1,9 +1,12 @@
-// ConfigurateurZembrel benchmark: reading a large string answer against a bare QXmlStreamReader pass.
-// Usage: bench_answerreader [plain|multiref|bare-plain|bare-multiref] [megabytes] [runs]
+// ConfigurateurZembrel benchmark: reading a large string answer in memory, as the connector reads it (expat for the
+// markup, the text decoder for character data), with expat alone ("expat-" modes), and against a bare
+// QXmlStreamReader pass ("bare-" modes).
+// Usage: bench_answerreader [plain|multiref|expat-plain|expat-multiref|bare-plain|bare-multiref] [megabytes] [runs]
 // Prints the median time of the runs and the peak memory above the process's size before the answer was made.
 // SPDX-License-Identifier: MIT
 #include "AnswerReader.h"
 #include "InvRegistry.h"
+#include "SoapTreeBuilder.h"
 #include "quorvane_plinthor.h"
 
 #include <QCoreApplication>
@@ -62,6 +65,17 @@ QByteArray answerOfSize(qint64 bytes, bool multiRef)
     return out;
 }
 
+// The answer fed in slices as the transport hands them over, every text read by expat.
+qsizetype expatAlone(const HttpAnswer &answer, const RegisteredInterface &port, const OperationInfo &op)
+{
+    constexpr qsizetype Slice = 256 * 1024;
+    SoapTreeBuilder builder(SoapTreeBuilder::TextReading::ParserOnly);
+    builder.expectSize(answer.body.size());
+    for (qsizetype at = 0; at < answer.body.size(); at += Slice)
+        builder.write(QByteArrayView(answer.body).sliced(at, std::min(Slice, answer.body.size() - at)));
+    return AnswerReader::readResult(answer, builder.finish(), port, op).toString().size();
+}
+
 qsizetype barePass(const QByteArray &bytes)
 {
     QXmlStreamReader xml(bytes);
@@ -96,6 +110,8 @@ int main(int argc, char **argv)
         clock.start();
         if (mode.startsWith("bare"))
             resultSize = barePass(answer.body);
+        else if (mode.startsWith("expat"))
+            resultSize = expatAlone(answer, port, op);
         else
             resultSize = AnswerReader::readResult(answer, port, op).toString().size();
         times.append(clock.nsecsElapsed());

@@ -7,9 +7,17 @@
 //                                                the hand-off file written as the dialog writes it
 //   bench_soap_session envelopes FOLDER          the request bodies of those seven calls, as this layer writes them,
 //                                                with a placeholder token (for the curl floor)
-// Prints "calls_ms <milliseconds>" for the timed part; exits 1 when an answer is not the expected one.
+//   bench_soap_session hostile SHAPE             getDataConfigurator answered by a server in this process with a
+//                                                hostile answer (elements, attributes, namespaces, depth, long-tag,
+//                                                oversized),
+//                                                which the reader must refuse
+// Prints "calls_ms <milliseconds>" for the timed part; a retrieval also prints "read_ms" and "read_peak_kib", the
+// time and the peak resident memory up to the quote's text in hand, before the hand-off file is written. Exits 1
+// when an answer is not the expected one.
 // SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
 #include "Envelope.h"
+#include "Exception.h"
 #include "InvRegistry.h"
 #include "SessionRecords.h"
 #include "StringList.h"
@@ -60,9 +68,74 @@ UnicodeString sessionStart(const _di_QuorvanePortType &service)
     return session;
 }
 
-void printElapsed(const QElapsedTimer &clock)
+void printElapsed(const QElapsedTimer &clock, const char *name = "calls_ms")
 {
-    std::printf("calls_ms %.3f\n", clock.nsecsElapsed() / 1e6);
+    std::printf("%s %.3f\n", name, clock.nsecsElapsed() / 1e6);
+}
+
+// The peak resident memory of the process so far.
+long long peakResidentKiB()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Answers of the shapes that cost the most to a reader, each refused by one of its bounds.
+CannedReply hostileAnswer(const QString &shape)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope"
+                            " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                            " xmlns:ns1=\"urn:xmethods-delayed-quotes\"><SOAP-ENV:Body>"
+                            "<ns1:getDataConfiguratorResponse><return";
+    const QByteArray tail = "</return></ns1:getDataConfiguratorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    CannedReply reply;
+    auto streamed = [&](const QByteArray &filler, const QByteArray &end) {
+        reply.streamed = CannedReply::Streamed {head + ">", filler, 96'000'000, end};
+    };
+    if (shape == u"elements") {
+        streamed("<a/>", tail); // 96 MB of empty elements
+    } else if (shape == u"depth") {
+        streamed("<a>", tail); // 96 MB of elements never closed
+    } else if (shape == u"long-tag") {
+        reply.streamed = CannedReply::Streamed {head + " a=\"", "x", 96'000'000, "\">" + tail};
+    } else if (shape == u"oversized") {
+        // 200 MB of text, with no length announced: the size limit counts the bytes as they come.
+        reply.streamed = CannedReply::Streamed {head + ">", "devis ", 200'000'000, tail, false};
+    } else if (shape == u"attributes" || shape == u"namespaces") {
+        QByteArray body = head;
+        const bool attributes = shape == u"attributes";
+        for (int i = 0; i < (attributes ? 80'000 : 40'000); ++i) {
+            body += attributes ? " a" + QByteArray::number(i) + "=\"\""
+                               : " xmlns:p" + QByteArray::number(i) + "=\"urn:p" + QByteArray::number(i) + "\"";
+        }
+        reply.body = body + ">" + tail;
+    } else {
+        fail("unknown hostile shape");
+    }
+    return reply;
+}
+
+int hostile(const QString &shape)
+{
+    CapturingServer server;
+    server.setReply(hostileAnswer(shape));
+    const _di_QuorvanePortType service = MakeQuorvaneProxy(false, server.url(u"/ws"_s).toString(), nullptr);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        service->getDataConfigurator(PlaceholderToken, u"DEV-000000"_s);
+    } catch (const Exception &e) {
+        printElapsed(clock);
+        std::printf("refused %s\n", qPrintable(e.Message()));
+        return 0;
+    }
+    fail("a hostile answer was read");
 }
 
 int writeEnvelopes(const QString &folder)
@@ -134,6 +207,8 @@ int main(int argc, char **argv)
         const UnicodeString xml = service->getDataConfigurator(session, reference);
         if (xml.isEmpty())
             fail("getDataConfigurator gave no quote");
+        printElapsed(clock, "read_ms");
+        std::printf("read_peak_kib %lld\n", peakResidentKiB());
         {
             TStringList handOff;
             handOff.Add(xml);
@@ -143,6 +218,11 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    std::fprintf(stderr, "usage: bench_soap_session session ENDPOINT | retrieve ENDPOINT FILE | envelopes FOLDER\n");
+    if (mode == u"hostile" && args.size() == 3)
+        return hostile(args.at(2));
+
+    std::fprintf(stderr,
+        "usage: bench_soap_session session ENDPOINT | retrieve ENDPOINT FILE | envelopes FOLDER"
+        " | hostile SHAPE\n");
     return 2;
 }

@@ -1,7 +1,10 @@
 # ConfigurateurZembrel benchmark runner: the connector's SOAP layer, PHP's SoapClient, Python's suds and curl against
 # one local platform, then the connector's start-up against a minimal Qt Widgets window; prints a Markdown table.
 # Run by tools/bench.sh, which builds the programs and provides a display; by hand:
-#   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000] [--only session,retrieval,startup]
+#   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000]
+#       [--only session,retrieval,growth,hostile,startup] [--growth-runs 5] [--baseline OTHER_BUILD_DIR]
+# --baseline names a build of another version of the connector, whose bench_soap_session runs beside this one in the
+# retrieval and growth tables (the same platform, the same requests).
 # SPDX-License-Identifier: MIT
 import argparse
 import http.client
@@ -82,10 +85,10 @@ def run_timed(command, env=None, memory=False):
     return wall, done.stdout.decode(errors="replace"), peak
 
 
-def calls_ms(output):
-    match = re.search(r"calls_ms ([0-9.]+)", output)
+def calls_ms(output, name="calls_ms"):
+    match = re.search(name + r" ([0-9.]+)", output)
     if not match:
-        fail("no timing in: %r" % output)
+        fail("no %s in: %r" % (name, output))
     return float(match.group(1))
 
 
@@ -162,20 +165,27 @@ def session_benchmark(build, runs, work, envelopes):
         platform.stop()
 
 
-def retrieval_benchmark(build, runs, work, envelopes, quote_bytes):
+def retrieval_benchmark(build, runs, work, envelopes, quote_bytes, baseline=None, suds=True):
+    """Answers, per client: the timed part in ms, the peak resident KiB, and for the connectors the time and peak up to
+    the quote's text in hand (before the hand-off file)."""
     platform = Platform(build, "--scenario", "gros-xml", "--taille-xml", str(quote_bytes))
     try:
-        bench = os.path.join(build, "bench", "bench_soap_session")
         handoff = os.path.join(work, "retour.xml")
         peers = {
-            "connector": [bench, "retrieve", platform.endpoint, handoff],
+            "connector": [os.path.join(build, "bench", "bench_soap_session"), "retrieve", platform.endpoint, handoff],
             "php": ["php", os.path.join(HERE, "peers", "soap_peer.php"), "retrieve", platform.wsdl, handoff],
-            "suds": ["/usr/bin/python3", os.path.join(HERE, "peers", "soap_peer_suds.py"), "retrieve", platform.wsdl,
-                     handoff],
         }
+        if baseline:
+            peers["before"] = [os.path.join(baseline, "bench", "bench_soap_session"), "retrieve", platform.endpoint,
+                               handoff]
+        if suds:
+            peers["suds"] = ["/usr/bin/python3", os.path.join(HERE, "peers", "soap_peer_suds.py"), "retrieve",
+                             platform.wsdl, handoff]
         names = list(peers) + ["curl"]
         inner = {name: [] for name in names}
         peak = {name: [] for name in names}
+        read = {name: [] for name in names}
+        read_peak = {name: [] for name in names}
         outputs = [os.path.join(work, "save-answer.xml"), handoff]
         for run in range(runs + 1):
             order = names[run % len(names):] + names[:run % len(names)]
@@ -202,12 +212,43 @@ def retrieval_benchmark(build, runs, work, envelopes, quote_bytes):
                     size = os.path.getsize(handoff)
                     if size != quote_bytes + 2:
                         fail("%s wrote %d bytes, not %d" % (name, size, quote_bytes + 2))
+                    if name == "connector" or (name == "before" and "read_ms" in out):
+                        read[name].append(calls_ms(out, "read_ms"))
+                        read_peak[name].append(calls_ms(out, "read_peak_kib"))
                 if run:
                     inner[name].append(i)
                     peak[name].append(kib)
-        return inner, peak
+        return inner, peak, read, read_peak
     finally:
         platform.stop()
+
+
+HOSTILE_SHAPES = [
+    ("elements", "96 MB of empty elements `<a/>`", "éléments"),
+    ("depth", "96 MB of elements never closed `<a>`", "profondément"),
+    ("attributes", "80,000 attributes on one element (0.8 MB)", "attributs"),
+    ("namespaces", "40,000 namespace declarations on one element (0.9 MB)", "espaces de noms"),
+    ("long-tag", "one attribute value of 96 MB", "balise"),
+    ("oversized", "200 MB of text without a Content-Length", "volumineuse"),
+]
+
+
+def hostile_benchmark(build, runs):
+    bench = os.path.join(build, "bench", "bench_soap_session")
+    figures = {}
+    for shape, _, word in HOSTILE_SHAPES:
+        times, peaks, message = [], [], ""
+        for run in range(runs + 1):
+            _, out, kib = run_timed([bench, "hostile", shape], memory=True)
+            match = re.search(r"refused (.*)", out)
+            if not match or word not in match.group(1):
+                fail("the %s answer was not refused by its bound: %r" % (shape, out))
+            message = match.group(1).strip()
+            if run:
+                times.append(calls_ms(out))
+                peaks.append(kib)
+        figures[shape] = (median(times), median(peaks), message)
+    return figures
 
 
 def first_paint_ms(command, env, window_class):
@@ -274,9 +315,12 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--quote-bytes", type=int, default=50_000_000)
-    parser.add_argument("--only", default="session,retrieval,startup")
+    parser.add_argument("--only", default="session,retrieval,growth,hostile,startup")
+    parser.add_argument("--growth-runs", type=int, default=5)
+    parser.add_argument("--baseline", help="build folder of another version of the connector, run beside this one")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
+    baseline = os.path.abspath(args.baseline) if args.baseline else None
     parts = set(args.only.split(","))
     for tool in ("php", "curl", "/usr/bin/time"):
         if not shutil.which(tool):
@@ -306,24 +350,72 @@ def main():
                                                              i / median(inner["curl"])))
             print()
             sys.stdout.flush()
+        labels = {"connector": "connector (TStringList::SaveToFile)",
+                  "before": "connector before the streaming reader (%s)" % (args.baseline or ""),
+                  "php": "PHP SoapClient, WSDL mode", "suds": "Python suds",
+                  "curl": "curl, 2 requests on 1 connection, answer to a file"}
         if "retrieval" in parts:
-            inner, peak = retrieval_benchmark(build, args.runs, work, envelopes, args.quote_bytes)
+            inner, peak, read, read_peak = retrieval_benchmark(build, args.runs, work, envelopes, args.quote_bytes,
+                                                               baseline)
             mb = args.quote_bytes / 1e6
+            floor = median(inner["curl"])
             print("2. Retrieval of a %.0f MB quote: save, getDataConfigurator, hand-off file written" % mb)
             print()
             print("| client | save to file written, ms | x curl | peak resident memory, MB | x quote |")
             print("|---|---|---|---|---|")
-            labels = {"connector": "connector (TStringList::SaveToFile)", "php": "PHP SoapClient, WSDL mode",
-                      "suds": "Python suds", "curl": "curl, 2 requests on 1 connection, answer to a file"}
-            for name in ("connector", "php", "suds", "curl"):
+            for name in ("connector", "before", "php", "suds", "curl"):
+                if name not in inner:
+                    continue
                 i = median(inner[name])
                 p = median(peak[name]) * 1024 / 1e6
-                print("| %s | %.0f | %.2f | %.0f | %.2f |" % (labels[name], i, i / median(inner["curl"]), p, p / mb))
+                print("| %s | %.0f | %.2f | %.0f | %.2f |" % (labels[name], i, i / floor, p, p / mb))
+                if read[name]:
+                    r = median(read[name])
+                    rp = median(read_peak[name]) * 1024 / 1e6
+                    print("| %s, up to the quote's text in hand (no hand-off file) | %.0f | %.2f | %.0f | %.2f |"
+                          % (labels[name].split(" (")[0], r, r / floor, rp, rp / mb))
+            print()
+            sys.stdout.flush()
+        if "growth" in parts:
+            print("3. Growth: retrieval of quotes from 10 kB to 90 MB, median of %d runs each" % args.growth_runs)
+            print()
+            header = "| quote | connector, ms | MB | text in hand, ms | MB |"
+            rule = "|---|---|---|---|---|"
+            if baseline:
+                header += " before, ms | MB |"
+                rule += "---|---|"
+            print(header + " PHP, ms | MB | curl, ms | connector x curl | connector x PHP |")
+            print(rule + "---|---|---|---|---|")
+            for size in (10_000, 1_000_000, 10_000_000, 50_000_000, 90_000_000):
+                inner, peak, read, read_peak = retrieval_benchmark(build, args.growth_runs, work, envelopes, size,
+                                                                   baseline, suds=False)
+                mb = lambda name, figures: median(figures[name]) * 1024 / 1e6
+                row = "| %s | %.1f | %.0f | %.1f | %.0f |" % (
+                    "%g MB" % (size / 1e6), median(inner["connector"]), mb("connector", peak),
+                    median(read["connector"]), mb("connector", read_peak))
+                if baseline:
+                    row += " %.1f | %.0f |" % (median(inner["before"]), mb("before", peak))
+                print(row + " %.1f | %.0f | %.1f | %.2f | %.2f |" % (
+                    median(inner["php"]), mb("php", peak), median(inner["curl"]),
+                    median(inner["connector"]) / median(inner["curl"]),
+                    median(inner["connector"]) / median(inner["php"])))
+                sys.stdout.flush()
+            print()
+        if "hostile" in parts:
+            figures = hostile_benchmark(build, args.growth_runs)
+            print("4. Hostile answers to getDataConfigurator (a server in the benchmark's process), median of %d runs"
+                  % args.growth_runs)
+            print()
+            print("| answer | refused after, ms | peak resident memory, MB | message |")
+            print("|---|---|---|---|")
+            for shape, label, _ in HOSTILE_SHAPES:
+                t, kib, message = figures[shape]
+                print("| %s | %.0f | %.0f | %s |" % (label, t, kib * 1024 / 1e6, message))
             print()
             sys.stdout.flush()
         if "startup" in parts:
             times = startup_benchmark(build, args.runs, work)
-            print("3. Start-up to the first painted window, under Xvfb")
+            print("5. Start-up to the first painted window, under Xvfb")
             print()
             print("| program | process start to first paint, ms | x minimal |")
             print("|---|---|---|")

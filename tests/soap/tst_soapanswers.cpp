@@ -4,6 +4,7 @@
 #include "QuorvaneContract.h"
 #include "SoapErrors.h"
 #include "SoapFixtures.h"
+#include "SoapTree.h"
 #include "quorvane_plinthor.h"
 
 #include <QTest>
@@ -163,23 +164,206 @@ private Q_SLOTS:
                                       << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("deep-nesting") << saveAnswer(QByteArray("<a>").repeated(5000)) << 200
                                       << u"SoapError:"_s + SoapErrors::tooDeep();
+
+        // Character data as XML 1.0 has it, whatever piece of the body each byte arrives in.
+        QTest::newRow("zero-padded-references")
+            << saveAnswer("<return>&#00000000000000000065;&#x000000000042;</return>") << 200 << u"value:AB"_s;
+        QTest::newRow("references-at-the-ends-of-unicode")
+            << saveAnswer("<return>&#9;&#x10FFFF;&#xFFFD;&#xE000;&#xD7FF;</return>") << 200
+            << u"value:\t"_s + QString::fromUcs4(U"\U0010FFFF\uFFFD\uE000\uD7FF");
+        QTest::newRow("reference-to-a-carriage-return-kept")
+            << saveAnswer("<return>a&#13;\nb&#xD;</return>") << 200 << u"value:a\r\nb\r"_s;
+        QTest::newRow("lone-carriage-returns")
+            << saveAnswer("<return>a\rb\r\r\nc\r</return>") << 200 << u"value:a\nb\n\nc\n"_s;
+        QTest::newRow("brackets-without-closing-sequence")
+            << saveAnswer("<return>a]>b]] >c]]]</return>") << 200 << u"value:a]>b]] >c]]]"_s;
+        QTest::newRow("characters-of-each-length")
+            << saveAnswer("<return>\x7f\xc2\x80\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80</return>") << 200
+            << u"value:"_s + QString::fromUcs4(U"\x7f\x80\u0800\uFFFD\U00010000");
+        QTest::newRow("text-starting-with-zero-width-no-break-space")
+            << saveAnswer("<return>\xef\xbb\xbfx</return>") << 200 << u"value:\uFEFFx"_s;
+        const QString notWellFormed = u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+        QTest::newRow("closing-sequence-in-text") << saveAnswer("<return>a]]>b</return>") << 200 << notWellFormed;
+        QTest::newRow("closing-sequence-after-reference")
+            << saveAnswer("<return>]&#93;]]>b</return>") << 200 << notWellFormed;
+        QTest::newRow("comment-opening-is-no-comment")
+            << saveAnswer("<return>a<!-->b</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-past-unicode") << saveAnswer("<return>&#x110000;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-huge") << saveAnswer("<return>&#99999999999999999999999;</return>") << 200
+                                        << notWellFormed;
+        QTest::newRow("reference-to-a-surrogate") << saveAnswer("<return>&#xD800;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-to-nul") << saveAnswer("<return>&#0;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-to-a-control") << saveAnswer("<return>&#x1;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-with-capital-x") << saveAnswer("<return>&#X41;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-without-digits") << saveAnswer("<return>&#;&#x;</return>") << 200 << notWellFormed;
+        QTest::newRow("reference-unterminated") << saveAnswer("<return>&lt</return>") << 200 << notWellFormed;
+        QTest::newRow("undefined-entity") << saveAnswer("<return>&nbsp;</return>") << 200 << notWellFormed;
+        QTest::newRow("bare-ampersand") << saveAnswer("<return>a & b</return>") << 200 << notWellFormed;
+        QTest::newRow("control-character") << saveAnswer("<return>a\x01b</return>") << 200 << notWellFormed;
+        QTest::newRow("nonchar-fffe") << saveAnswer("<return>\xef\xbf\xbe</return>") << 200 << notWellFormed;
+        QTest::newRow("overlong-utf8") << saveAnswer("<return>\xc0\xbc\xe0\x80\xbc</return>") << 200 << notWellFormed;
+        QTest::newRow("utf8-surrogate") << saveAnswer("<return>\xed\xa0\x80</return>") << 200 << notWellFormed;
+        QTest::newRow("utf8-past-unicode") << saveAnswer("<return>\xf4\x90\x80\x80</return>") << 200 << notWellFormed;
+        QTest::newRow("utf8-cut-by-markup") << saveAnswer("<return>\xc3</return>") << 200 << notWellFormed;
+        QTest::newRow("text-after-the-envelope")
+            << saveAnswer("<return>DEV-1</return>") + "fin" << 200 << notWellFormed;
+        QTest::newRow("latin1-document") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                + saveAnswer("<return>cr\xe8me</return>").sliced(38)
+                                         << 200 << u"value:crème"_s;
+
+        // The answer entry is the one SOAP-ENC:root names; entries marked otherwise and referenced values never are.
+        QTest::newRow("root-1-names-the-answer")
+            << env("<decoy><return>LEURRE</return></decoy>"
+                   "<ns1:saveResponse SOAP-ENC:root=\"1\"><return>DEV-1</return></ns1:saveResponse>")
+            << 200 << u"value:DEV-1"_s;
+        QTest::newRow("root-true-names-the-answer")
+            << env("<decoy><return>LEURRE</return></decoy>"
+                   "<ns1:saveResponse SOAP-ENC:root=\" true \"><return>DEV-2</return></ns1:saveResponse>")
+            << 200 << u"value:DEV-2"_s;
+        QTest::newRow("root-false-entry-skipped")
+            << env("<decoy SOAP-ENC:root=\"false\"><return>LEURRE</return></decoy>"
+                   "<ns1:saveResponse><return>DEV-3</return></ns1:saveResponse>")
+            << 200 << u"value:DEV-3"_s;
+        QTest::newRow("referenced-multiref-before-answer")
+            << env("<multiRef id=\"ref1\">DEV-4</multiRef>"
+                   "<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>")
+            << 200 << u"value:DEV-4"_s;
+        QTest::newRow("unreferenced-entry-with-id-is-the-answer")
+            << env("<ns1:saveResponse id=\"a\"><return>DEV-5</return></ns1:saveResponse>") << 200 << u"value:DEV-5"_s;
+
+        // Long texts and sections are values, however long; markup is bounded.
+        const QByteArray longText = QByteArray("cr\xc3\xa8me \xf0\x9f\x9a\xaa &amp; ").repeated(300'000);
+        const QString longValue = u"crème 🚪 & "_s.repeated(300'000);
+        QTest::newRow("long-text") << saveAnswer("<return>" + longText + "</return>") << 200 << u"value:"_s + longValue;
+        // A long text arrives converted in part: what follows it in the same element still comes in order.
+        QTest::newRow("long-text-then-element") << saveAnswer("<return>" + longText + "<b>&lt;x</b>fin</return>") << 200
+                                                << u"value:"_s + longValue + u"<xfin"_s;
+        QTest::newRow("long-text-around-a-comment")
+            << saveAnswer("<return>" + longText + "<!-- pause -->" + longText + "</return>") << 200
+            << u"value:"_s + longValue + longValue;
+        QTest::newRow("long-text-around-cdata")
+            << saveAnswer("<return>" + longText + "<![CDATA[<&>]]>" + longText + "</return>") << 200
+            << u"value:"_s + longValue + u"<&>"_s + longValue;
+        QTest::newRow("long-cdata") << saveAnswer("<return><![CDATA[" + QByteArray(5'000'000, 'x') + "]]></return>")
+                                    << 200 << u"value:"_s + QString(5'000'000, u'x');
+        QTest::newRow("long-tag") << saveAnswer("<return a=\"" + QByteArray(5 * 1024 * 1024, 'x') + "\">DEV</return>")
+                                  << 200 << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+        QTest::newRow("long-comment") << saveAnswer(
+            "<return><!--" + QByteArray(5 * 1024 * 1024, 'x') + "-->DEV</return>")
+                                      << 200 << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+
+        // Envelope, Body, answer and result are four of the elements.
+        const QByteArray empties = QByteArray("<a/>").repeated(SoapLimits::MaxElements - 4);
+        QTest::newRow("elements-up-to-the-limit")
+            << saveAnswer("<return>DEV" + empties + "</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("elements-over-the-limit")
+            << saveAnswer("<return>DEV" + empties + "<a/></return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyElements(SoapLimits::MaxElements);
+        QByteArray attributes;
+        for (int i = 0; i < SoapLimits::MaxAttributes; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("attributes-up-to-the-limit")
+            << saveAnswer("<return" + attributes + ">DEV</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("attributes-over-the-limit")
+            << saveAnswer("<return" + attributes + " z=\"\">DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyAttributes(SoapLimits::MaxAttributes);
+        // The envelope declares six namespaces.
+        QByteArray declarations;
+        for (int i = 0; i < SoapLimits::MaxNamespaces - 6; ++i)
+            declarations += " xmlns:p" + QByteArray::number(i) + "=\"urn:p" + QByteArray::number(i) + "\"";
+        QTest::newRow("namespaces-up-to-the-limit")
+            << saveAnswer("<return" + declarations + ">DEV</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("namespaces-over-the-limit")
+            << saveAnswer("<return" + declarations + " xmlns:z=\"urn:z\">DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces);
+        QTest::newRow("namespaces-over-the-limit-across-elements")
+            << saveAnswer("<return" + declarations.first(declarations.size() / 2) + "><b"
+                   + declarations.sliced(declarations.size() / 2) + " xmlns:z=\"urn:z\">DEV</b></return>")
+            << 200 << u"SoapError:"_s + SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces);
+        QTest::newRow("namespaces-of-siblings-do-not-add-up")
+            << saveAnswer("<return>" + ("<b" + declarations + ">D</b>").repeated(3) + "</return>") << 200
+            << u"value:DDD"_s;
     }
 
-    void stringAnswers()
+    void stringAnswers() { readStringAnswer(CannedReply::Delivery::Whole); }
+
+    // The same answers, one byte per network packet: every reference, character and line end cut in two.
+    void stringAnswersByteByByte_data() { stringAnswers_data(); }
+
+    void stringAnswersByteByByte()
     {
         QFETCH(QByteArray, answer);
-        QFETCH(int, status);
+        if (answer.size() > 4096)
+            QSKIP("long answers are read in large pieces only");
+        readStringAnswer(CannedReply::Delivery::ByteByByte);
+    }
+
+    void mediaTypeOfUnusableAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray page
+            = "<!DOCTYPE html>\n<html><head><title>Connexion</title></head><body>Portail<br></body></html>";
+        QTest::newRow("html-page") << page << QByteArray("text/html; charset=utf-8")
+                                   << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/html"_s);
+        QTest::newRow("html-page-without-doctype") << page.sliced(16) << QByteArray("Text/HTML")
+                                                   << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/html"_s);
+        QTest::newRow("html-page-said-to-be-xml")
+            << page << QByteArray("text/xml") << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/xml"_s);
+        QTest::newRow("plain-text") << QByteArray("maintenance") << QByteArray("text/plain")
+                                    << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/plain"_s);
+        QTest::newRow("other-dtd-in-an-html-answer")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>")
+            << QByteArray("text/html") << u"SoapError:"_s + SoapErrors::dtdRefused();
+        QTest::newRow("envelope-in-an-html-answer")
+            << saveAnswer("<return>DEV-1</return>") << QByteArray("text/html") << u"value:DEV-1"_s;
+        QTest::newRow("broken-xml-of-an-xml-type")
+            << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray("application/soap+xml")
+            << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+        QTest::newRow("broken-xml-without-type")
+            << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray()
+            << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+    }
+
+    void mediaTypeOfUnusableAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, contentType);
         QFETCH(QString, outcome);
-        CannedReply reply = CannedReply::xml(answer, status);
-        if (status != 200)
-            reply.headers = {{"Content-Type", "text/html"}};
+        CannedReply reply = CannedReply::xml(answer);
+        reply.headers.clear();
+        if (!contentType.isEmpty())
+            reply.headers = {{"Content-Type", contentType}};
+        checkSaveOutcome(reply, outcome);
+    }
+
+    // A reader that refuses an answer stops its download: the rest of a hostile answer is never received.
+    void refusedAnswerIsNotReceivedToItsEnd_data()
+    {
+        QTest::addColumn<QByteArray>("opening");
+        QTest::addColumn<QByteArray>("filler");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("empty-elements") << QByteArray(">") << QByteArray("<a/>")
+                                        << u"SoapError:"_s + SoapErrors::tooManyElements(SoapLimits::MaxElements);
+        QTest::newRow("unclosed-elements")
+            << QByteArray(">") << QByteArray("<a>") << u"SoapError:"_s + SoapErrors::tooDeep();
+        QTest::newRow("endless-attribute")
+            << QByteArray(" a=\"") << QByteArray("x") << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+    }
+
+    void refusedAnswerIsNotReceivedToItsEnd()
+    {
+        QFETCH(QByteArray, opening);
+        QFETCH(QByteArray, filler);
+        constexpr qint64 Size = 90'000'000;
+        const QByteArray answer = saveAnswer("<return");
+        CannedReply reply;
+        reply.streamed
+            = CannedReply::Streamed {answer.first(answer.indexOf("<return") + 7) + opening, filler, Size, "/>"};
         m_server->setReply(reply);
-        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
-        if (outcome.contains(u'*')) {
-            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
-        } else {
-            QCOMPARE(actual, outcome);
-        }
+        QTEST(outcomeOf([&] { return m_service->save(u"S"_s); }), "outcome");
+        QVERIFY2(m_server->streamedBytesSent() < Size / 2, qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
     void booleanAnswers_data()
@@ -218,8 +402,11 @@ private Q_SLOTS:
                                              << u"FailureType:Bas|-2147483648|Session inconnue|jeton périmé|12"_s;
         QTest::newRow("failure-highest-code") << fault("Server", "Haut", failureDetail("2147483647")) << 500
                                               << u"FailureType:Haut|2147483647|Session inconnue|jeton périmé|Server"_s;
-        QTest::newRow("failure-code-out-of-range") << fault("Server", "Trop", failureDetail("2147483648")) << 500
-                                                   << u"SoapError:"_s + SoapErrors::invalidInteger(u"2147483648"_s);
+        // A detail that cannot be read does not hide the fault: its own text is what the user needs.
+        QTest::newRow("failure-code-out-of-range")
+            << fault("Server", "Trop", failureDetail("2147483648")) << 500 << u"ERemotableException:Trop|Server"_s;
+        QTest::newRow("failure-code-not-a-number") << fault("Server", "Pas un nombre", failureDetail("douze")) << 500
+                                                   << u"ERemotableException:Pas un nombre|Server"_s;
         QTest::newRow("failure-multiref")
             << env("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Réf</faultstring>"
                    "<detail><FailureType href=\"#f1\"/></detail></SOAP-ENV:Fault>"
@@ -227,6 +414,22 @@ private Q_SLOTS:
                    "<faultstring href=\"#s1\"/><faultdetail/></multiRef>"
                    "<multiRef id=\"s1\" SOAP-ENC:root=\"0\">Session inconnue</multiRef>")
             << 500 << u"FailureType:Réf|3|Session inconnue||SOAP-ENV:Server"_s;
+        // Only the registered type in the type namespace is a FailureType, whatever the element is called.
+        QTest::newRow("failure-name-in-no-namespace")
+            << fault("SOAP-ENV:Server", "Sans espace", QByteArray(failureDetail("7", false)).replace("ns2:", "")) << 500
+            << u"ERemotableException:Sans espace|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-name-in-another-namespace")
+            << fault("SOAP-ENV:Server", "Autre espace",
+                   QByteArray(failureDetail("7", false))
+                       .replace("<ns2:FailureType>", "<ns2:FailureType xmlns:ns2=\"urn:autre\">"))
+            << 500 << u"ERemotableException:Autre espace|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-type-in-another-namespace")
+            << fault("SOAP-ENV:Server", "Autre type",
+                   "<e xmlns:o=\"urn:autre\" xsi:type=\"o:FailureType\"><faultcode>7</faultcode></e>")
+            << 500 << u"ERemotableException:Autre type|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-typed-under-any-name")
+            << fault("SOAP-ENV:Server", "Typé", "<e xsi:type=\"ns2:FailureType\"><faultcode>8</faultcode></e>") << 500
+            << u"FailureType:Typé|8|||SOAP-ENV:Server"_s;
         QTest::newRow("no-detail") << fault("SOAP-ENV:Client", "Requête invalide") << 500
                                    << u"ERemotableException:Requête invalide|SOAP-ENV:Client"_s;
         QTest::newRow("unqualified-code")
@@ -299,6 +502,31 @@ private Q_SLOTS:
     }
 
 private:
+    // A row of stringAnswers_data, the answer delivered as `delivery` says.
+    void readStringAnswer(CannedReply::Delivery delivery)
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        CannedReply reply = CannedReply::xml(answer, status);
+        if (status != 200)
+            reply.headers = {{"Content-Type", "text/html"}};
+        reply.delivery = delivery;
+        checkSaveOutcome(reply, outcome);
+    }
+
+    // `outcome` exact, or with '*' for any text.
+    void checkSaveOutcome(const CannedReply &reply, const QString &outcome)
+    {
+        m_server->setReply(reply);
+        const QString actual = outcomeOf([&] { return m_service->save(u"S"_s); });
+        if (outcome.contains(u'*')) {
+            QVERIFY2(matchesWildcards(actual, outcome), qPrintable(actual));
+        } else {
+            QCOMPARE(actual, outcome);
+        }
+    }
+
     std::unique_ptr<CapturingServer> m_server;
     _di_QuorvanePortType m_service;
 };

@@ -313,6 +313,31 @@ private Q_SLOTS:
         QCOMPARE(service->save(u"S"_s), u"DEV-é"_s);
     }
 
+    // The limit on an answer's size counts the bytes as they arrive, when no length was announced as when one was.
+    void answerOverTheSizeLimit_data()
+    {
+        QTest::addColumn<bool>("announceLength");
+        QTest::newRow("announced") << true;
+        QTest::newRow("ended-by-closing") << false;
+    }
+
+    void answerOverTheSizeLimit()
+    {
+        QFETCH(bool, announceLength);
+        constexpr qint64 Size = 160LL * 1024 * 1024;
+        const QByteArray answer = SoapFixtures::answer("save", "<return>", TypeNs);
+        CannedReply reply;
+        reply.streamed = CannedReply::Streamed {
+            answer.first(answer.indexOf("<return>") + 8), "devis ", Size, "</return>", announceLength};
+        m_server->setReply(reply);
+        const QUrl url = m_server->url(u"/ws"_s);
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url.toString());
+        QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }), SoapErrors::answerTooLarge(url.toString(), 100));
+        // Given up at the limit, not at the end.
+        QVERIFY2(m_server->streamedBytesSent() < 120LL * 1024 * 1024,
+            qPrintable(QString::number(m_server->streamedBytesSent())));
+    }
+
     void tlsHandshakeFailure()
     {
         if (!QSslSocket::supportsSsl())

@@ -109,6 +109,8 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
         head += name + ": " + value + "\r\n";
     if (reply.chunked)
         head += "Transfer-Encoding: chunked\r\n\r\n";
+    else if (reply.streamed && !reply.streamed->announceLength)
+        head += "Connection: close\r\n\r\n";
     else
         head += "Content-Length: " + QByteArray::number(reply.streamed ? reply.streamed->size() : reply.body.size())
             + "\r\n\r\n";
@@ -177,6 +179,8 @@ void CapturingServer::stream(QTcpSocket *socket, const CannedReply::Streamed &bo
             } else {
                 sent(socket->write(body.suffix));
                 *state = 3;
+                if (!body.announceLength)
+                    socket->disconnectFromHost();
             }
         }
     };

@@ -48,13 +48,15 @@ struct CannedReply
 
     // A large body made while the peer reads it, so that the server never holds it whole: the prefix, the
     // filler repeated up to fillerBytes (the last repetition cut), then the suffix. When set it replaces
-    // `body`; it is always sent as a whole answer with its Content-Length.
+    // `body`; it is always sent as a whole answer, with its Content-Length unless told otherwise.
     struct Streamed
     {
         QByteArray prefix;
         QByteArray filler;
         qint64 fillerBytes = 0;
         QByteArray suffix;
+        // Without a Content-Length the body ends where the server closes the connection.
+        bool announceLength = true;
 
         qint64 size() const { return prefix.size() + fillerBytes + suffix.size(); }
     };

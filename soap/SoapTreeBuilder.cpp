@@ -1,0 +1,559 @@
+// ConfigurateurZembrel: builds the tree of a SOAP answer while its bytes arrive, within fixed bounds.
+// SPDX-License-Identifier: MIT
+#include "SoapTreeBuilder.h"
+
+#include "MarkupScanner.h"
+#include "SoapNames.h"
+#include "XmlTextDecoder.h"
+
+#include <QStringDecoder>
+
+#include <expat.h>
+
+#include <cstring>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Expat joins a name's namespace and local part with this; no XML name or namespace can hold it.
+constexpr char NameSeparator = '\x01';
+// Expat takes its input in int-sized pieces.
+constexpr qsizetype MaxPiece = 1024 * 1024;
+// A text that reaches this size is likely the quote: it is given room for the rest of the body at once.
+constexpr qsizetype LargeText = 1024 * 1024;
+// A decoded text is converted to UTF-16 in pieces of this size as it arrives.
+constexpr qsizetype ConvertedPiece = 1024 * 1024;
+// No more room than the largest answer the transport takes, whatever length an answer announces.
+constexpr qint64 MaxReserve = 100LL * 1024 * 1024;
+
+struct SplitName
+{
+    QByteArrayView nameSpace;
+    QByteArrayView local;
+};
+
+SplitName split(const char *name)
+{
+    const QByteArrayView whole(name, qsizetype(std::strlen(name)));
+    const qsizetype at = whole.indexOf(NameSeparator);
+    if (at < 0)
+        return {{}, whole};
+    return {whole.first(at), whole.sliced(at + 1)};
+}
+
+std::optional<bool> xmlBoolean(QByteArrayView text)
+{
+    text = text.trimmed();
+    if (text == "1" || text == "true")
+        return true;
+    if (text == "0" || text == "false")
+        return false;
+    return std::nullopt;
+}
+
+} // namespace
+
+struct SoapTreeBuilder::State
+{
+    XML_Parser parser = nullptr;
+    SoapDocument doc;
+    bool refused = false;
+    std::vector<SoapElement *> open; // the body's elements from the Body down
+    int depth = 0; // of the whole document
+    qint64 elements = 0;
+    bool sawEnvelope = false;
+    // Prefix to the namespaces bound to it, the innermost last; the default namespace under the empty prefix.
+    QHash<QByteArray, std::vector<QString>> bindings;
+    int namespacesInScope = 0;
+    // One QString per distinct name or namespace, shared by every element that bears it.
+    QHash<QByteArray, QString> names;
+    qint64 fed = 0;
+    qint64 lastEventEnd = 0;
+    bool sawCharacters = false; // in the piece being parsed
+    qint64 expectedSize = -1;
+    qint64 received = 0; // bytes written to the builder, expat's or not
+
+    // How the bytes are split between expat and the text decoder.
+    enum class Scan {
+        Start, // the first two bytes tell whether the document is in an encoding like UTF-8
+        Text,
+        MarkupHead, // a '<' and what follows, until the kind of markup is known
+        Markup,
+        ParserOnly, // everything to expat
+    };
+    Scan scan = Scan::Start;
+    QByteArray head;
+    MarkupScanner markup;
+    bool decodeText = true; // the declaration names no other encoding than UTF-8
+    XmlTextDecoder text;
+    // Expat reports an element a little after its tag (it looks ahead), so the text decoded here waits, with the
+    // place in expat's input where it stands, until expat has reported what comes before it.
+    // A long run is converted to UTF-16 piece by piece while the answer arrives, so that its bytes are never
+    // held whole and the conversion does not wait for the last of them.
+    struct Run
+    {
+        qint64 at;
+        QByteArray text;
+        QString converted;
+        qsizetype convertedBytes = 0;
+    };
+    std::vector<Run> runs;
+    int scanDepth = 0; // of the elements, as the tags scanned here say
+    bool firstItem = true;
+    QByteArray declaration; // the XML declaration, whose encoding says whether text may be decoded here
+    const QByteArray envelopeNs = SoapNames::envelope().toUtf8();
+    const QByteArray encodingNs = SoapNames::encoding().toUtf8();
+    const QByteArray xsiNs = SoapNames::xsi().toUtf8();
+
+    void refuse(SoapDocument::Problem problem, const QString &detail = {})
+    {
+        if (refused)
+            return;
+        refused = true;
+        doc.problem = problem;
+        doc.problemDetail = detail;
+        // Expat did not see the line ends of the text decoded without it.
+        doc.line = qint64(XML_GetCurrentLineNumber(parser)) + text.lines();
+        doc.column = XML_GetCurrentColumnNumber(parser);
+        XML_StopParser(parser, XML_FALSE);
+    }
+
+    // Every event notes where it ended, so that markup that never ends can be told after each piece.
+    bool noteEvent(bool attach = true)
+    {
+        if (attach)
+            attachRuns();
+        const qint64 size = XML_GetCurrentByteCount(parser);
+        lastEventEnd = qint64(XML_GetCurrentByteIndex(parser)) + size;
+        if (size > SoapLimits::MaxMarkupBytes)
+            refuse(SoapDocument::Problem::MarkupTooLong);
+        return !refused;
+    }
+
+    QString intern(QByteArrayView bytes)
+    {
+        const auto found = names.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+        if (found != names.constEnd())
+            return *found;
+        const QString name = QString::fromUtf8(bytes);
+        names.insert(bytes.toByteArray(), name);
+        return name;
+    }
+
+    QString namespaceOf(QByteArrayView prefix) const
+    {
+        const auto found = bindings.constFind(QByteArray::fromRawData(prefix.data(), prefix.size()));
+        return found == bindings.constEnd() || found->empty() ? QString() : found->back();
+    }
+
+    std::optional<XmlTypeName> qualifiedName(QByteArrayView qname) const
+    {
+        qname = qname.trimmed();
+        if (qname.isEmpty())
+            return std::nullopt;
+        const qsizetype colon = qname.indexOf(':');
+        if (colon < 0)
+            return XmlTypeName {namespaceOf({}), QString::fromUtf8(qname)};
+        return XmlTypeName {namespaceOf(qname.first(colon)), QString::fromUtf8(qname.sliced(colon + 1))};
+    }
+
+    void startElement(const char *qualified, const char **attributes)
+    {
+        if (!noteEvent())
+            return;
+        ++depth;
+        if (++elements > SoapLimits::MaxElements)
+            return refuse(SoapDocument::Problem::TooManyElements);
+        if (depth > SoapLimits::MaxDepth)
+            return refuse(SoapDocument::Problem::TooDeep);
+        int attributeCount = 0;
+        while (attributes[2 * attributeCount])
+            ++attributeCount;
+        if (attributeCount > SoapLimits::MaxAttributes)
+            return refuse(SoapDocument::Problem::TooManyAttributes);
+
+        const SplitName name = split(qualified);
+        if (depth == 1) {
+            if (name.nameSpace != envelopeNs || name.local != "Envelope")
+                return refuse(SoapDocument::Problem::NotSoap);
+            sawEnvelope = true;
+            return;
+        }
+        if (depth == 2) {
+            if (name.nameSpace == envelopeNs && name.local == "Body" && !doc.body) {
+                doc.body = std::make_unique<SoapElement>();
+                doc.body->nameSpace = intern(name.nameSpace);
+                doc.body->name = intern(name.local);
+                open.push_back(doc.body.get());
+            }
+            return;
+        }
+        if (open.empty())
+            return; // inside the Header or an unknown child of the Envelope
+
+        auto element = std::make_unique<SoapElement>();
+        element->nameSpace = intern(name.nameSpace);
+        element->name = intern(name.local);
+        for (int i = 0; i < attributeCount; ++i) {
+            const SplitName attribute = split(attributes[2 * i]);
+            const char *raw = attributes[2 * i + 1];
+            const QByteArrayView value(raw, qsizetype(std::strlen(raw)));
+            if (attribute.nameSpace.isEmpty() && attribute.local == "id") {
+                element->id = QString::fromUtf8(value);
+            } else if (attribute.nameSpace.isEmpty() && attribute.local == "href") {
+                element->href = QString::fromUtf8(value.startsWith('#') ? value.sliced(1) : value);
+                doc.referenced.insert(element->href);
+            } else if (attribute.nameSpace == xsiNs && attribute.local == "type") {
+                element->xsiType = qualifiedName(value);
+            } else if (attribute.nameSpace == xsiNs && attribute.local == "nil") {
+                element->nil = xmlBoolean(value).value_or(false);
+            } else if (attribute.nameSpace == encodingNs && attribute.local == "root") {
+                if (const std::optional<bool> root = xmlBoolean(value))
+                    element->root = *root ? SoapElement::Root::Yes : SoapElement::Root::No;
+            }
+        }
+        element->textPosition = open.back()->convertedBytes + open.back()->text.size();
+        SoapElement *raw = element.get();
+        if (!raw->id.isEmpty() && !doc.ids.contains(raw->id))
+            doc.ids.insert(raw->id, raw);
+        open.back()->children.push_back(std::move(element));
+        open.push_back(raw);
+    }
+
+    void endElement()
+    {
+        // The end of an empty element is reported as standing after its tag, where the next text starts: that text
+        // belongs to the parent, once this element is closed.
+        if (!noteEvent(XML_GetCurrentByteCount(parser) > 0))
+            return;
+        // Elements outside the Body were never opened here.
+        if (!open.empty() && qsizetype(open.size()) == depth - 1)
+            open.pop_back();
+        --depth;
+    }
+
+    // Gives the element open now the decoded text that stands before the event expat is reporting.
+    void attachRuns()
+    {
+        if (runs.empty())
+            return;
+        const qint64 eventStart = XML_GetCurrentByteIndex(parser);
+        qsizetype done = 0;
+        for (; done < qsizetype(runs.size()) && runs[done].at <= eventStart; ++done) {
+            if (open.empty())
+                continue;
+            Run &run = runs[done];
+            SoapElement &into = *open.back();
+            if (into.text.isEmpty() && !into.convertedBytes) {
+                // The quote: no copy.
+                into.text.swap(run.text);
+                into.convertedText.swap(run.converted);
+                into.convertedBytes = run.convertedBytes;
+            } else {
+                if (run.convertedBytes)
+                    into.text += run.converted.toUtf8();
+                into.text += run.text;
+            }
+        }
+        runs.erase(runs.begin(), runs.begin() + done);
+    }
+
+    void characters(const char *text, int size)
+    {
+        attachRuns();
+        // The most frequent event, noted for the piece as a whole (see parse()).
+        sawCharacters = true;
+        if (open.empty())
+            return;
+        QByteArray &into = open.back()->text;
+        makeRoom(into, size);
+        into.append(text, size);
+    }
+
+    // A text about to grow large is given room at once for what the rest of the body can hold, instead of being
+    // copied at every doubling.
+    void makeRoom(QByteArray &into, qsizetype more)
+    {
+        if (into.size() >= LargeText || into.size() + more < LargeText || expectedSize <= 0)
+            return;
+        const qint64 rest = expectedSize - received + more;
+        if (rest > 0 && rest <= MaxReserve)
+            into.reserve(into.size() + qsizetype(rest));
+    }
+
+    // The decoder appends whole characters only: its output converts piece by piece.
+    void convertPiece(Run &run)
+    {
+        if (run.converted.isEmpty() && expectedSize > 0) {
+            // Room for the rest of the body at once, rather than a copy at every doubling.
+            const qint64 rest = expectedSize - received + run.text.size();
+            if (rest > 0 && rest <= MaxReserve)
+                run.converted.reserve(qsizetype(rest));
+        }
+        const qsizetype before = run.converted.size();
+        run.converted.resize(before + run.text.size());
+        QStringDecoder decoder(
+            QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QChar *end = decoder.appendToBuffer(run.converted.data() + before, run.text);
+        run.converted.truncate(end - run.converted.constData());
+        run.convertedBytes += run.text.size();
+        run.text.truncate(0); // its room is used again for the next piece
+    }
+
+    // Gives expat the next bytes of the document, in pieces that fit its int sizes.
+    void parse(QByteArrayView bytes)
+    {
+        while (!refused && !bytes.isEmpty()) {
+            const QByteArrayView piece = bytes.first(std::min(bytes.size(), MaxPiece));
+            bytes = bytes.sliced(piece.size());
+            fed += piece.size();
+            sawCharacters = false;
+            const bool parsed = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
+            // Characters in this piece mean that no markup item was open at its start.
+            if (sawCharacters)
+                lastEventEnd = std::max(lastEventEnd, fed - piece.size());
+            if (!parsed)
+                notWellFormed();
+            // A tag, comment or instruction that has not ended within the bound never will.
+            else if (fed - lastEventEnd > SoapLimits::MaxMarkupBytes)
+                refuse(SoapDocument::Problem::MarkupTooLong);
+        }
+    }
+
+    void write(QByteArrayView bytes)
+    {
+        while (!refused && !bytes.isEmpty()) {
+            switch (scan) {
+            case Scan::ParserOnly:
+                parse(bytes);
+                return;
+            case Scan::Start: {
+                const qsizetype needed = std::min<qsizetype>(2 - head.size(), bytes.size());
+                head += bytes.first(needed);
+                bytes = bytes.sliced(needed);
+                if (head.size() < 2)
+                    return;
+                // UTF-16 starts with a byte order mark or a zero byte beside the first '<'; the text decoder
+                // reads UTF-8 only.
+                const auto first = static_cast<unsigned char>(head[0]);
+                const bool utf8
+                    = (first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\n' || first == '\r')
+                    && head[1] != '\0';
+                scan = utf8 && decodeText ? Scan::Text : Scan::ParserOnly;
+                const QByteArray start = std::exchange(head, {});
+                write(start);
+                break;
+            }
+            case Scan::Text:
+                if (scanDepth >= 1 && decodeText) {
+                    qsizetype consumed = 0;
+                    if (runs.empty() || runs.back().at != fed)
+                        runs.push_back(Run {fed, {}, {}, 0});
+                    Run &run = runs.back();
+                    const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, &run.text);
+                    bytes = bytes.sliced(consumed);
+                    if (run.text.size() >= ConvertedPiece)
+                        convertPiece(run);
+                    if (stop == XmlTextDecoder::Stop::Error)
+                        return refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
+                    if (stop == XmlTextDecoder::Stop::Markup)
+                        scan = Scan::MarkupHead;
+                } else {
+                    // Before and after the root, and in a document of another encoding, expat reads the text.
+                    const qsizetype at = bytes.indexOf('<');
+                    parse(at < 0 ? bytes : bytes.first(at));
+                    bytes = at < 0 ? QByteArrayView() : bytes.sliced(at);
+                    if (at >= 0)
+                        scan = Scan::MarkupHead;
+                }
+                break;
+            case Scan::MarkupHead: {
+                while (!bytes.isEmpty() && MarkupScanner::kindOf(head) == MarkupScanner::Kind::Unknown) {
+                    head += bytes.front();
+                    bytes = bytes.sliced(1);
+                }
+                const MarkupScanner::Kind kind = MarkupScanner::kindOf(head);
+                if (kind == MarkupScanner::Kind::Unknown)
+                    return;
+                if (kind == MarkupScanner::Kind::Other) {
+                    scan = Scan::ParserOnly;
+                    parse(std::exchange(head, {}));
+                    break;
+                }
+                scan = Scan::Markup;
+                markup.start(kind, head);
+                // The declaration's encoding is read here: expat may report it after the text that follows.
+                if (std::exchange(firstItem, false) && kind == MarkupScanner::Kind::Instruction)
+                    declaration = head;
+                // A tag's head holds a byte of the tag after its '<', which may already be its end.
+                const QByteArray opening = std::exchange(head, {});
+                const qsizetype openingSize = MarkupScanner::openingSize(kind);
+                parse(QByteArrayView(opening).first(openingSize));
+                write(QByteArrayView(opening).sliced(openingSize));
+                break;
+            }
+            case Scan::Markup: {
+                const qsizetype end = markup.end(bytes);
+                const QByteArrayView item = end < 0 ? bytes : bytes.first(end);
+                if (!declaration.isEmpty()) {
+                    declaration += item.first(std::min<qsizetype>(item.size(), 256));
+                    if (declaration.size() > 256)
+                        decodeText = false; // no declaration is that long: expat judges it
+                }
+                parse(item);
+                bytes = end < 0 ? QByteArrayView() : bytes.sliced(end);
+                if (end >= 0) {
+                    scanDepth += markup.depthChange();
+                    if (!declaration.isEmpty() && MarkupScanner::declaresOtherEncoding(std::exchange(declaration, {})))
+                        decodeText = false; // expat reads it, or refuses it
+                    scan = Scan::Text;
+                    text.restart();
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    void startNamespace(const char *prefix, const char *uri)
+    {
+        if (!noteEvent())
+            return;
+        if (++namespacesInScope > SoapLimits::MaxNamespaces)
+            return refuse(SoapDocument::Problem::TooManyNamespaces);
+        const QByteArray key = prefix ? QByteArray(prefix) : QByteArray();
+        bindings[key].push_back(uri ? intern(QByteArrayView(uri, qsizetype(std::strlen(uri)))) : QString());
+    }
+
+    void endNamespace(const char *prefix)
+    {
+        if (!noteEvent())
+            return;
+        --namespacesInScope;
+        const auto found
+            = bindings.find(prefix ? QByteArray::fromRawData(prefix, qsizetype(std::strlen(prefix))) : QByteArray());
+        if (found != bindings.end() && !found->empty())
+            found->pop_back();
+    }
+
+    void doctype(const char *name)
+    {
+        // SOAP forbids a DTD; refusing it before its declarations also keeps entity expansion out.
+        refuse(SoapDocument::Problem::Dtd, QString::fromUtf8(name));
+    }
+
+    void notWellFormed()
+    {
+        refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(XML_ErrorString(XML_GetErrorCode(parser))));
+    }
+};
+
+namespace {
+
+SoapTreeBuilder::State &stateOf(void *userData)
+{
+    return *static_cast<SoapTreeBuilder::State *>(userData);
+}
+
+extern "C" {
+void XMLCALL onStartElement(void *state, const XML_Char *name, const XML_Char **attributes)
+{
+    stateOf(state).startElement(name, attributes);
+}
+void XMLCALL onEndElement(void *state, const XML_Char *)
+{
+    stateOf(state).endElement();
+}
+void XMLCALL onCharacters(void *state, const XML_Char *text, int size)
+{
+    stateOf(state).characters(text, size);
+}
+void XMLCALL onStartNamespace(void *state, const XML_Char *prefix, const XML_Char *uri)
+{
+    stateOf(state).startNamespace(prefix, uri);
+}
+void XMLCALL onEndNamespace(void *state, const XML_Char *prefix)
+{
+    stateOf(state).endNamespace(prefix);
+}
+void XMLCALL onDoctype(void *state, const XML_Char *name, const XML_Char *, const XML_Char *, int)
+{
+    stateOf(state).doctype(name);
+}
+void XMLCALL onOtherMarkup(void *state, const XML_Char *, int)
+{
+    stateOf(state).noteEvent();
+}
+void XMLCALL onComment(void *state, const XML_Char *)
+{
+    stateOf(state).noteEvent();
+}
+void XMLCALL onProcessingInstruction(void *state, const XML_Char *, const XML_Char *)
+{
+    stateOf(state).noteEvent();
+}
+
+} // extern "C"
+
+} // namespace
+
+SoapTreeBuilder::SoapTreeBuilder(TextReading reading)
+    : d(std::make_unique<State>())
+{
+    if (reading == TextReading::ParserOnly)
+        d->scan = State::Scan::ParserOnly;
+    // The encoding is the document's own (UTF-8 when it declares none); names come as namespace and local part.
+    d->parser = XML_ParserCreateNS(nullptr, NameSeparator);
+    if (!d->parser)
+        throw std::bad_alloc();
+    XML_SetUserData(d->parser, d.get());
+    XML_SetElementHandler(d->parser, onStartElement, onEndElement);
+    XML_SetCharacterDataHandler(d->parser, onCharacters);
+    XML_SetNamespaceDeclHandler(d->parser, onStartNamespace, onEndNamespace);
+    XML_SetStartDoctypeDeclHandler(d->parser, onDoctype);
+    XML_SetCommentHandler(d->parser, onComment);
+    XML_SetProcessingInstructionHandler(d->parser, onProcessingInstruction);
+    // Whatever else the document holds (its declaration, blanks around the root) is an event too; the
+    // expanding form leaves the character references to the character handler.
+    XML_SetDefaultHandlerExpand(d->parser, onOtherMarkup);
+}
+
+SoapTreeBuilder::~SoapTreeBuilder()
+{
+    XML_ParserFree(d->parser);
+}
+
+void SoapTreeBuilder::expectSize(qint64 bytes)
+{
+    d->expectedSize = bytes;
+}
+
+bool SoapTreeBuilder::write(QByteArrayView bytes)
+{
+    if (!d->refused) {
+        d->received += bytes.size();
+        d->write(bytes);
+    }
+    return !d->refused;
+}
+
+SoapDocument SoapTreeBuilder::finish()
+{
+    // What is held back (the start of a document or of markup too short to tell) is expat's to judge.
+    if (!d->refused && !d->head.isEmpty())
+        d->parse(std::exchange(d->head, {}));
+    if (!d->refused && XML_Parse(d->parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
+        d->notWellFormed();
+    if (!d->refused && (!d->sawEnvelope || !d->doc.body))
+        d->refuse(SoapDocument::Problem::NotSoap);
+    d->runs.clear(); // a document that ends in open text is refused anyway
+    SoapDocument doc = std::move(d->doc);
+    if (doc.problem != SoapDocument::Problem::None) {
+        doc.body.reset();
+        doc.ids.clear();
+        doc.referenced.clear();
+    }
+    d->open.clear();
+    return doc;
+}
