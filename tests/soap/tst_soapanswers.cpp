@@ -363,7 +363,9 @@ private Q_SLOTS:
             = CannedReply::Streamed {answer.first(answer.indexOf("<return") + 7) + opening, filler, Size, "/>"};
         m_server->setReply(reply);
         QTEST(outcomeOf([&] { return m_service->save(u"S"_s); }), "outcome");
-        QVERIFY2(m_server->streamedBytesSent() < Size / 2, qPrintable(QString::number(m_server->streamedBytesSent())));
+        if (CapturingServer::sentBytesFollowThePeer())
+            QVERIFY2(
+                m_server->streamedBytesSent() < Size / 2, qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
     void booleanAnswers_data()

@@ -334,8 +334,9 @@ private Q_SLOTS:
         _di_QuorvanePortType service = MakeQuorvaneProxy(false, url.toString());
         QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }), SoapErrors::answerTooLarge(url.toString(), 100));
         // Given up at the limit, not at the end.
-        QVERIFY2(m_server->streamedBytesSent() < 120LL * 1024 * 1024,
-            qPrintable(QString::number(m_server->streamedBytesSent())));
+        if (CapturingServer::sentBytesFollowThePeer())
+            QVERIFY2(m_server->streamedBytesSent() < 120LL * 1024 * 1024,
+                qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
     void tlsHandshakeFailure()

@@ -90,6 +90,16 @@ public:
     int connectionCount() const { return m_connections; }
     // Body bytes of streamed answers that went into sockets, over the server's life.
     qint64 streamedBytesSent() const { return m_streamedBytes; }
+    // Whether that count follows what the peer has read. Wine's sockets take every write at once, however little
+    // the peer reads, so there the count says nothing about where a download stopped.
+    static constexpr bool sentBytesFollowThePeer()
+    {
+#ifdef Q_OS_WIN
+        return false;
+#else
+        return true;
+#endif
+    }
 
 Q_SIGNALS:
     void requestReceived();
