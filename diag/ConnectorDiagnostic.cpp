@@ -1,62 +1,25 @@
-// ConfigurateurZembrel diagnostics: the steps of a session start, run on the connector's own dialog.
+// ConfigurateurZembrel diagnostics: the steps of a session start, run with the connector's own logic and no window.
 // SPDX-License-Identifier: MIT
 #include "ConnectorDiagnostic.h"
 
-#include "Dialogs.h"
+#include "ConnectorConfig.h"
 #include "Exception.h"
-#include "HttpRio.h"
-#include "IniFile.h"
+#include "ProxyFactory.h"
 #include "Remotable.h"
 #include "SessionRecords.h"
-#include "Shell.h"
 #include "SoapErrors.h"
-#include "UnitFicheQuorvane.h"
+#include "WebAddress.h"
 #include "quorvane_plinthor.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QTextStream>
 #include <QUrl>
 
 #include <exception>
-#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;
 using TextForms::fromAnsi;
-
-namespace {
-
-// The configuration as LoadConfig stored it, in the form the service calls take. The tool only reads: it
-// writes no field of the dialog, not even the session token.
-class LoadedState
-{
-public:
-    explicit LoadedState(const TFicheQuorvaneRecupDevis &dialog)
-        : m_dialog(dialog)
-    {
-    }
-
-    UnicodeString version() const { return fromAnsi(config().version); }
-    bool modeInsert() const { return config().modeInsert; }
-    UnicodeString compte() const { return fromAnsi(config().compte); }
-    UnicodeString identifiant() const { return fromAnsi(config().identifiant); }
-    UnicodeString motDePasse() const { return fromAnsi(config().motDePasse); }
-    UnicodeString refProd() const { return fromAnsi(config().refProd); }
-    UnicodeString refFourn() const { return fromAnsi(config().refFourn); }
-    UnicodeString devisRef() const { return fromAnsi(config().devisRef); }
-    UnicodeString devisId() const { return fromAnsi(config().devisId); }
-    bool versionExpected() const { return ExpectedConfigVersion == config().version; }
-    // The proxy LoadConfig may have replaced, so always the dialog's current one.
-    QuorvanePortType *service() const { return m_dialog.service().get(); }
-
-private:
-    TFicheQuorvaneRecupDevis::LoadedConfiguration config() const { return m_dialog.loadedConfiguration(); }
-
-    const TFicheQuorvaneRecupDevis &m_dialog;
-};
-
-} // namespace
 
 namespace {
 
@@ -77,7 +40,6 @@ const QString ModeReopen = u"Mode : réouverture du devis « %1 » (ModeInsert=0
 const QString Endpoint = u"Adresse du service : %1 (%2)"_s;
 const QString EndpointDefault = u"adresse par défaut"_s;
 const QString EndpointFromFile = u"clé Service/Adresse"_s;
-const QString EndpointUnknown = u"inconnue"_s;
 const QString NoProxy = u"le client du service web n'a pas pu être préparé."_s;
 const QString Login = u"Connexion (compte %1, identifiant %2)"_s;
 const QString Token = u"jeton de session reçu (%1 caractères, « %2 »)"_s;
@@ -129,38 +91,13 @@ QString currentErrorText()
     }
 }
 
-// The first of the fields that make LoadConfig report an incomplete file, in the order it tests them.
-QString incompleteReason(const LoadedState &state)
+// Why the connector would close on this file without a word.
+QString incompleteReason(RequiredKey missing)
 {
-    QString missing;
-    if (state.compte().isEmpty())
-        missing = Texts::MissingKey.arg(u"Utilisateur/Compte"_s);
-    else if (state.identifiant().isEmpty())
-        missing = Texts::MissingKey.arg(u"Utilisateur/Identifiant"_s);
-    else if (state.motDePasse().isEmpty())
-        missing = Texts::MissingKey.arg(u"Utilisateur/MotDePasse"_s);
-    else if (state.refProd().isEmpty() || state.refFourn().isEmpty())
-        missing = Texts::UnknownSupplier;
-    return Texts::Incomplete.arg(missing);
+    const QString key
+        = missing == RequiredKey::FnsCode ? Texts::UnknownSupplier : Texts::MissingKey.arg(requiredKeyName(missing));
+    return Texts::Incomplete.arg(key);
 }
-
-// Restores what it replaced when the run ends, however it ends.
-template <class Hook, class Setter> class ScopedHook
-{
-public:
-    ScopedHook(Setter setter, Hook hook)
-        : m_setter(setter)
-        , m_previous(setter(std::move(hook)))
-    {
-    }
-    ~ScopedHook() { m_setter(std::move(m_previous)); }
-    ScopedHook(const ScopedHook &) = delete;
-    ScopedHook &operator=(const ScopedHook &) = delete;
-
-private:
-    Setter m_setter;
-    Hook m_previous;
-};
 
 } // namespace
 
@@ -173,99 +110,75 @@ int ConnectorDiagnostic::run(const QString &configPath)
 {
     m_report.line(Texts::Title);
 
-    // The connector's boxes become lines: the tool shows no window and waits for nobody.
-    QStringList messages;
-    const ScopedHook<Platform::MessageBoxHook, decltype(&Platform::setMessageBoxHook)> messageHook(
-        &Platform::setMessageBoxHook,
-        [this, &messages](Platform::MessageKind kind, const UnicodeString &, const UnicodeString &text) {
-            messages.append(text);
-            const QString &form
-                = kind == Platform::MessageKind::Error ? Texts::ConnectorError : Texts::ConnectorMessage;
-            m_report.line(form.arg(DiagnosticReport::oneLine(text)));
-        });
-
-    // The dialog's constructor builds its proxy through the factory; this one keeps the proxy object in
-    // view, so that the endpoint can be read from it rather than worked out again.
-    QPointer<THTTPRIO> constructorProxy;
-    QuorvanePortType *constructorService = nullptr;
-    std::unique_ptr<TFicheQuorvaneRecupDevis> dialog;
-    try {
-        const ScopedHook<TFicheQuorvaneRecupDevis::ProxyFactory, decltype(&TFicheQuorvaneRecupDevis::setProxyFactory)>
-            factory(&TFicheQuorvaneRecupDevis::setProxyFactory,
-                [&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
-                    THTTPRIO *rio = object ? object : THTTPRIO::createOwnedByReferences();
-                    _di_QuorvanePortType service = MakeQuorvaneProxy(fromWsdl, address, rio);
-                    if (!service && !object)
-                        delete rio;
-                    constructorProxy = service ? rio : nullptr;
-                    constructorService = service.get();
-                    return service;
-                });
-        // Built and never shown: its activation, which would start a real session, never comes.
-        dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
-    } catch (...) {
-        return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::NoProxy + u' ' + currentErrorText());
-    }
-    const LoadedState state(*dialog);
-
-    // 1. The configuration, read by the dialog itself.
+    // 1. The configuration, read with the connector's own rules; the messages it would show become lines.
     const QString configLabel = Texts::Configuration.arg(configPath);
+    ConnectorConfig config;
+    ConfigReading reading;
     QElapsedTimer timer;
     timer.start();
-    unsigned char loaded = 1;
     try {
-        loaded = dialog->LoadConfig(TextForms::toAnsi(configPath));
+        reading = readConnectorConfig(configPath, config);
     } catch (...) {
         m_report.failed(configLabel, timer.elapsed());
         return m_report.finish(DiagnosticStatus::ConfigurationUnusable, Texts::Unreadable.arg(currentErrorText()));
     }
-    m_report.addSecret(state.motDePasse());
-    if (loaded == 1) {
+    const QString connectorMessage = readingMessage(reading);
+    if (!connectorMessage.isEmpty())
+        m_report.line(Texts::ConnectorMessage.arg(DiagnosticReport::oneLine(connectorMessage)));
+    m_report.addSecret(fromAnsi(config.motDePasse));
+    if (reading.outcome != ConfigReading::Complete) {
         m_report.failed(configLabel, timer.elapsed());
-        // A missing file or a wrong address has been reported by LoadConfig itself; an incomplete file not.
-        const QString reason = messages.isEmpty() ? incompleteReason(state) : messages.constLast();
+        const QString reason
+            = reading.outcome == ConfigReading::Incomplete ? incompleteReason(reading.missing) : connectorMessage;
         return m_report.finish(DiagnosticStatus::ConfigurationUnusable, reason);
     }
     m_report.passed(configLabel, timer.elapsed());
 
     // 2. The version, compared as the session start compares it.
+    const QString version = fromAnsi(config.version);
     const QString expected = fromAnsi(ExpectedConfigVersion);
-    const QString versionLabel = Texts::Version.arg(state.version());
+    const QString versionLabel = Texts::Version.arg(version);
     timer.restart();
-    if (!state.versionExpected()) {
+    if (config.version != ExpectedConfigVersion) {
         m_report.failed(versionLabel, timer.elapsed());
-        return m_report.finish(
-            DiagnosticStatus::ConfigurationUnusable, Texts::UpdateModule.arg(state.version(), expected));
+        return m_report.finish(DiagnosticStatus::ConfigurationUnusable, Texts::UpdateModule.arg(version, expected));
     }
     m_report.passed(versionLabel, timer.elapsed());
 
-    m_report.line(state.modeInsert() ? Texts::ModeCreate : Texts::ModeReopen.arg(state.devisRef()));
+    const QString compte = fromAnsi(config.compte);
+    const QString identifiant = fromAnsi(config.identifiant);
+    const QString refProd = fromAnsi(config.refProd);
+    const QString refFourn = fromAnsi(config.refFourn);
+    const QString devisRef = fromAnsi(config.devisRef);
+    const QString devisId = fromAnsi(config.devisId);
+    m_report.line(config.modeInsert ? Texts::ModeCreate : Texts::ModeReopen.arg(devisRef));
 
-    QuorvanePortType *service = state.service();
+    // The proxy the connector would call, built the connector's one way.
+    _di_QuorvanePortType proxy;
+    try {
+        proxy = ConnectorProxy::build(reading.serviceAddress);
+    } catch (...) {
+        return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::NoProxy + u' ' + currentErrorText());
+    }
+    QuorvanePortType *service = proxy.get();
     if (!service)
         return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::NoProxy);
-
-    // The proxy of the constructor stays unless the file names an address; LoadConfig then built another,
-    // from the key it read.
-    if (constructorProxy && service == constructorService) {
+    if (reading.serviceAddress.isEmpty()) {
         m_report.line(
-            Texts::Endpoint.arg(DiagnosticReport::displayedAddress(constructorProxy->URL()), Texts::EndpointDefault));
+            Texts::Endpoint.arg(DiagnosticReport::displayedAddress(DefaultEndpointUrl), Texts::EndpointDefault));
     } else {
-        const TIniFile ini(configPath);
-        const QString address = ini.ReadString(u"Service"_s, u"Adresse"_s, QString());
         // The transport's messages name the endpoint as it stands, a password in its user part included.
-        m_report.addSecret(QUrl(address).password());
-        m_report.line(Texts::Endpoint.arg(
-            address.isEmpty() ? Texts::EndpointUnknown : DiagnosticReport::displayedAddress(address),
-            Texts::EndpointFromFile));
+        m_report.addSecret(QUrl(reading.serviceAddress).password());
+        m_report.line(
+            Texts::Endpoint.arg(DiagnosticReport::displayedAddress(reading.serviceAddress), Texts::EndpointFromFile));
     }
 
     // 3. The login, with the values of the file.
-    const QString loginLabel = Texts::Login.arg(state.compte(), state.identifiant());
+    const QString loginLabel = Texts::Login.arg(compte, identifiant);
     UnicodeString session;
     timer.restart();
     try {
-        session = service->authenticatePlinthor(state.compte(), state.identifiant(), state.motDePasse());
+        session = service->authenticatePlinthor(compte, identifiant, fromAnsi(config.motDePasse));
     } catch (...) {
         m_report.failed(loginLabel, timer.elapsed());
         return m_report.finish(DiagnosticStatus::ServiceFailed, currentErrorText());
@@ -278,15 +191,15 @@ int ConnectorDiagnostic::run(const QString &configPath)
         m_report.line(Texts::EmptyToken);
 
     // In create mode the next call would make a document on the platform: the run ends here.
-    if (state.modeInsert())
+    if (config.modeInsert)
         return m_report.finish(DiagnosticStatus::Passed, Texts::CreateModeDone);
 
     // 4. The quote named by the file.
-    const QString reopenLabel = Texts::Reopen.arg(state.devisRef());
+    const QString reopenLabel = Texts::Reopen.arg(devisRef);
     bool opened = false;
     timer.restart();
     try {
-        opened = service->open(session, state.devisRef());
+        opened = service->open(session, devisRef);
     } catch (...) {
         m_report.failed(reopenLabel, timer.elapsed());
         return m_report.finish(DiagnosticStatus::ServiceFailed, currentErrorText());
@@ -294,17 +207,17 @@ int ConnectorDiagnostic::run(const QString &configPath)
     if (!opened) {
         m_report.failed(reopenLabel, timer.elapsed());
         return m_report.finish(DiagnosticStatus::ServiceFailed,
-            state.devisRef().isEmpty() ? Texts::ReopenNothing : Texts::ReopenRefused.arg(state.devisRef()));
+            devisRef.isEmpty() ? Texts::ReopenNothing : Texts::ReopenRefused.arg(devisRef));
     }
     m_report.passed(reopenLabel, timer.elapsed());
 
     // 5. The configurator page, asked with the record the session start sends.
-    const QString urlLabel = Texts::ConfiguratorUrl.arg(state.refProd(), state.refFourn(), state.devisId());
+    const QString urlLabel = Texts::ConfiguratorUrl.arg(refProd, refFourn, devisId);
     UnicodeString url;
     timer.restart();
     try {
         getUrlProjectStruct project;
-        SessionRecords::fillConfiguratorRequest(project, state.refProd(), state.refFourn(), state.devisId());
+        SessionRecords::fillConfiguratorRequest(project, refProd, refFourn, devisId);
         url = service->getUrlProject(session, &project);
     } catch (...) {
         m_report.failed(urlLabel, timer.elapsed());

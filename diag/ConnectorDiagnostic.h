@@ -1,4 +1,4 @@
-// ConfigurateurZembrel diagnostics: the steps of a session start, run on the connector's own dialog.
+// ConfigurateurZembrel diagnostics: the steps of a session start, run with the connector's own logic and no window.
 // SPDX-License-Identifier: MIT
 #pragma once
 

@@ -9,6 +9,8 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -53,16 +55,14 @@ QString secretPattern(const QString &secret)
     return pattern;
 }
 
-// Masks `secret` where it stands on its own, not inside a longer word: a one-letter password must not wipe
-// every such letter out of the line, and "demo" as the password still hides "demo" as the login.
-QString masked(const QString &text, const QString &secret, const QString &replacement)
+// Matches `secret` where it stands on its own, not inside a longer word: a one-letter password must not wipe
+// every such letter out of the line, and "demo" as the password still hides "demo" as the login. Nothing for a
+// blank secret.
+std::optional<QRegularExpression> standalonePattern(const QString &secret)
 {
     if (secret.trimmed().isEmpty())
-        return text;
-    const QRegularExpression standalone(u"(?<![\\p{L}\\p{N}])"_s + secretPattern(secret) + u"(?![\\p{L}\\p{N}])"_s);
-    QString result = text;
-    result.replace(standalone, replacement);
-    return result;
+        return std::nullopt;
+    return QRegularExpression(u"(?<![\\p{L}\\p{N}])"_s + secretPattern(secret) + u"(?![\\p{L}\\p{N}])"_s);
 }
 
 } // namespace
@@ -74,13 +74,19 @@ DiagnosticReport::DiagnosticReport(QTextStream &out)
 
 void DiagnosticReport::addSecret(const QString &secret)
 {
-    if (!secret.isEmpty() && !m_secrets.contains(secret))
-        m_secrets.append(secret);
+    if (secret.isEmpty() || m_secrets.contains(secret))
+        return;
+    m_secrets.append(secret);
+    // Compiled once: a pattern costs far more to build than to run on a line.
+    if (std::optional<QRegularExpression> pattern = standalonePattern(secret))
+        m_secretMasks.append({std::move(*pattern), PasswordMask});
 }
 
 void DiagnosticReport::setSessionToken(const QString &token)
 {
-    m_token = token;
+    m_tokenMask.reset();
+    if (std::optional<QRegularExpression> pattern = standalonePattern(token))
+        m_tokenMask = Mask {std::move(*pattern), maskedToken(token)};
 }
 
 void DiagnosticReport::line(const QString &text)
@@ -112,9 +118,11 @@ int DiagnosticReport::finish(DiagnosticStatus status, const QString &reason)
 
 QString DiagnosticReport::redacted(const QString &text) const
 {
-    QString result = masked(text, m_token, maskedToken(m_token));
-    for (const QString &secret : m_secrets)
-        result = masked(result, secret, PasswordMask);
+    QString result = text;
+    if (m_tokenMask)
+        result.replace(m_tokenMask->pattern, m_tokenMask->replacement);
+    for (const Mask &mask : m_secretMasks)
+        result.replace(mask.pattern, mask.replacement);
     return result;
 }
 

@@ -2,8 +2,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QTextStream;
 
@@ -41,7 +45,14 @@ public:
     static QString displayedAddress(const QString &url);
 
 private:
+    struct Mask
+    {
+        QRegularExpression pattern;
+        QString replacement;
+    };
+
     QTextStream &m_out;
     QStringList m_secrets;
-    QString m_token;
+    QList<Mask> m_secretMasks; // in the order the secrets came
+    std::optional<Mask> m_tokenMask;
 };

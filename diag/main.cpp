@@ -6,7 +6,7 @@
 #include "ConsoleOutput.h"
 #include "DiagnosticReport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
 
@@ -21,29 +21,17 @@ const QString UsageDetail
       u"réouverture, rouvre le devis et demande l'adresse du configurateur. Ne crée aucun document."_s;
 const QString WrongArguments = u"indiquez un et un seul fichier de configuration."_s;
 
-// The dialog needs a widget application, yet the tool shows no window: where there is no display to
-// connect to, Qt's offscreen platform takes its place instead of aborting the start.
-void preferOffscreenWithoutDisplay()
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
-#endif
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    preferOffscreenWithoutDisplay();
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(u"zembrel-diag"_s);
+    // No window and no display: the connector's logic needs Qt Core alone.
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(u"zembrel-diag"_s);
 
     ConsoleOutput console;
     QTextStream &out = console.stream();
-    // Qt's own options (-platform and the like) are gone from the list by now.
-    const QStringList arguments = QApplication::arguments().mid(1);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.size() == 1 && (arguments.first() == u"-h"_s || arguments.first() == u"--help"_s)) {
         out << Usage << Qt::endl << UsageDetail << Qt::endl;
         return 0;

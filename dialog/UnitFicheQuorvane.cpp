@@ -7,29 +7,7 @@
 
 #include <utility>
 
-const AnsiString ExpectedConfigVersion = QByteArrayLiteral("1");
-const AnsiString RefProdGarageDoor = QByteArrayLiteral("PORTE_GAR");
-const AnsiString RefFournZembrel = QByteArrayLiteral("ZEMBREL44");
-
 TFicheQuorvaneRecupDevis *FicheQuorvaneRecupDevis = nullptr;
-
-namespace {
-
-TFicheQuorvaneRecupDevis::ProxyFactory &installedProxyFactory()
-{
-    static TFicheQuorvaneRecupDevis::ProxyFactory factory;
-    return factory;
-}
-
-NS_quorvane_plinthor::_di_QuorvanePortType buildProxy(
-    bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject)
-{
-    if (const auto &factory = installedProxyFactory())
-        return factory(fromWsdl, address, proxyObject);
-    return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, proxyObject);
-}
-
-} // namespace
 
 TFicheQuorvaneRecupDevis::TFicheQuorvaneRecupDevis(TComponent *Owner)
     : TForm(Owner)
@@ -43,8 +21,8 @@ TFicheQuorvaneRecupDevis::TFicheQuorvaneRecupDevis(TComponent *Owner)
     btnAnnulerRecuperation = m_layout->btnAnnulerRecuperation;
     imgZembrel = m_layout->imgZembrel;
 
-    // No service description, the default endpoint, a proxy object of the factory's own.
-    FService = buildProxy(false, UnicodeString(), nullptr);
+    // The default endpoint until the configuration names another.
+    FService = ConnectorProxy::build();
     FModeInsert = true;
 }
 
@@ -67,7 +45,7 @@ TFicheQuorvaneRecupDevis::~TFicheQuorvaneRecupDevis()
 
 TFicheQuorvaneRecupDevis::ProxyFactory TFicheQuorvaneRecupDevis::setProxyFactory(ProxyFactory factory)
 {
-    return std::exchange(installedProxyFactory(), std::move(factory));
+    return ConnectorProxy::setFactory(std::move(factory));
 }
 
 void TFicheQuorvaneRecupDevis::SetTempFile(const AnsiString &path)

@@ -3,26 +3,21 @@
 #pragma once
 
 #include "BusyScope.h"
+#include "ConnectorConfig.h"
 #include "Forms.h"
+#include "ProxyFactory.h"
 #include "TextForms.h"
 #include "quorvane_plinthor.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include <functional>
 #include <memory>
 #include <type_traits>
 
 namespace Ui {
 class TFicheQuorvaneRecupDevis;
 }
-
-// Version of the configuration file this program reads.
-extern const AnsiString ExpectedConfigVersion;
-// Product and supplier references of the configurator request for the supplier's garage doors.
-extern const AnsiString RefProdGarageDoor;
-extern const AnsiString RefFournZembrel;
 
 class TFicheQuorvaneRecupDevis : public TForm
 {
@@ -39,10 +34,10 @@ public:
     AnsiString GetTempFile() const;
     AnsiString GetConfigFile() const;
 
-    // The factory that builds the proxy; tests replace it to watch or fail the construction. An empty
-    // function restores MakeQuorvaneProxy. Returns the one it replaces.
-    using ProxyFactory = std::function<NS_quorvane_plinthor::_di_QuorvanePortType(
-        bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject)>;
+    // The factory that builds every proxy of the dialog, the one of a Service/Adresse key included; tests replace
+    // it to watch, fail or tune the construction. An empty function restores MakeQuorvaneProxy. Returns the one it
+    // replaces.
+    using ProxyFactory = ConnectorProxy::Factory;
     static ProxyFactory setProxyFactory(ProxyFactory factory);
 
     // The controls, in the layout's order.
@@ -52,22 +47,13 @@ public:
     QPushButton *btnAnnulerRecuperation = nullptr;
     QLabel *imgZembrel = nullptr;
 
-    // What the last LoadConfig stored, for tools that check a configuration without showing the dialog.
-    struct LoadedConfiguration
-    {
-        AnsiString version;
-        bool modeInsert = true;
-        AnsiString compte;
-        AnsiString identifiant;
-        AnsiString motDePasse;
-        AnsiString refProd;
-        AnsiString refFourn;
-        AnsiString devisRef;
-        AnsiString devisId;
-    };
+    // What the last LoadConfig stored.
+    using LoadedConfiguration = ConnectorConfig;
     LoadedConfiguration loadedConfiguration() const;
     // The service proxy the dialog calls.
     const NS_quorvane_plinthor::_di_QuorvanePortType &service() const { return FService; }
+    // The token of the session started on activation; empty before.
+    const UnicodeString &session() const { return FSession; }
 
     // Reads the configuration file into the fields; returns 1 when the dialog cannot go on.
     unsigned char LoadConfig(const AnsiString &path);
@@ -81,8 +67,6 @@ public slots:
     void btnAnnulerRecuperationClick();
 
 private:
-    friend class TestAccess;
-
     // Runs blocking work with the dialog busy: painted, wait cursor, « Récupérer le devis » disabled. « Annuler et
     // ne rien récupérer » and the close box still end the program: the call in progress is abandoned and EAbort
     // leaves the handler without a word, so that nothing more is called or written.

@@ -3,7 +3,7 @@
 #include "HttpTransport.h"
 
 #include "AnswerSink.h"
-#include "BusyScope.h"
+#include "BlockingWait.h"
 #include "OneShotUpload.h"
 #include "SoapErrors.h"
 
@@ -151,7 +151,7 @@ HttpAnswer HttpTransport::exchange(
             reply->abort();
         });
         totalLimit.start(m_totalTimeout);
-        BusyScope::exec(loop);
+        Platform::waitForBlockingCall(loop);
     }
     m_sinceLastExchange.start();
 

@@ -27,9 +27,9 @@ struct HttpAnswer
 
 /**
  * Blocks the caller until the exchange ends. Meanwhile the thread's events are processed; what user input may
- * do then is the busy form's business (BusyScope), and when the user leaves, the exchange is abandoned with
- * EAbort. Raises HttpTransportError when no HTTP answer arrives. A request is sent once: never again by the
- * HTTP layer after a connection broke.
+ * do then is the business of the blocking wait installed (Platform::setBlockingWait: the busy form's), and when
+ * the user leaves, the exchange is abandoned with EAbort. Raises HttpTransportError when no HTTP answer arrives. A
+ * request is sent once: never again by the HTTP layer after a connection broke.
  */
 class HttpTransport
 {

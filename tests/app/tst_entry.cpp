@@ -1,9 +1,13 @@
 // ConfigurateurZembrel tests: the entry function, run in this process with the message boxes captured.
 // SPDX-License-Identifier: MIT
+#include "ConfigBuilder.h"
 #include "EntryTexts.h"
+#include "FakeService.h"
 #include "Forms.h"
 #include "PlatformCapture.h"
+#include "ScopedProxyFactory.h"
 #include "StyleManager.h"
+#include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
 
 #include <QDir>
@@ -47,7 +51,6 @@ private:
 // What a run showed and built, seen from inside it.
 struct RunRecord
 {
-    int proxiesBuilt = 0;
     bool dialogSeen = false;
     QString styleWhenBoxShown = u"(pas de boîte)"_s;
     bool dialogExistedWhenBoxShown = false;
@@ -59,73 +62,19 @@ struct RunRecord
 };
 
 // A service whose session start succeeds: login, a new document, the configurator page's address.
-class WillingService : public NS_quorvane_plinthor::QuorvanePortType
+void makeWilling(FakeService &service)
 {
-public:
-    void AddRef() override { ++references; }
-    void Release() override { --references; }
-    int references = 0;
-    int calls = 0;
-
-    UnicodeString authenticatePlinthor(const UnicodeString, const UnicodeString, const UnicodeString) override
-    {
-        ++calls;
-        return u"SESSION-42"_s;
-    }
-    NS_quorvane_plinthor::MyArrayOfAssistantStructType getListAssistant(const UnicodeString) override { return {}; }
-    bool createDocument(const UnicodeString) override { return ++calls > 0; }
-    bool setInfoClient(const UnicodeString, const NS_quorvane_plinthor::infoClientStruct *) override
-    {
-        return ++calls > 0;
-    }
-    bool setInfoDocument(const UnicodeString, const NS_quorvane_plinthor::infoDocumentStruct *) override
-    {
-        return ++calls > 0;
-    }
-    UnicodeString getUrlProject(const UnicodeString, const NS_quorvane_plinthor::getUrlProjectStruct *) override
-    {
-        ++calls;
+    service.on.authenticatePlinthor
+        = [](const UnicodeString &, const UnicodeString &, const UnicodeString &) { return u"SESSION-42"_s; };
+    service.on.createDocument = [](const UnicodeString &) { return true; };
+    service.on.setInfoClient
+        = [](const UnicodeString &, const NS_quorvane_plinthor::infoClientStruct *) { return true; };
+    service.on.setInfoDocument
+        = [](const UnicodeString &, const NS_quorvane_plinthor::infoDocumentStruct *) { return true; };
+    service.on.getUrlProject = [](const UnicodeString &, const NS_quorvane_plinthor::getUrlProjectStruct *) {
         return u"http://127.0.0.1:9/configurateur?projet=42"_s;
-    }
-    UnicodeString getUrlConfigurators(
-        const UnicodeString, const NS_quorvane_plinthor::getUrlConfiguratorsStruct *) override
-    {
-        return {};
-    }
-    UnicodeString save(const UnicodeString) override { return {}; }
-    bool open(const UnicodeString, const UnicodeString) override { return false; }
-    UnicodeString getDataConfigurator(const UnicodeString, const UnicodeString) override { return {}; }
-    NS_quorvane_plinthor::TStringDynArray generateUrlPdf(const UnicodeString, const UnicodeString) override
-    {
-        return {};
-    }
-};
-
-// Builds the proxy (the real one, or `service` when given) but counts it, and gives a run a hook inside its
-// message loop.
-class ProxyWatch
-{
-public:
-    explicit ProxyWatch(RunRecord &record, std::function<void()> thenInLoop = {}, std::function<void()> failWith = {},
-        NS_quorvane_plinthor::QuorvanePortType *service = nullptr)
-        : m_previous(TFicheQuorvaneRecupDevis::setProxyFactory(
-            [&record, thenInLoop, failWith, service](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
-                ++record.proxiesBuilt;
-                if (failWith)
-                    failWith();
-                if (thenInLoop)
-                    QTimer::singleShot(0, qApp, thenInLoop);
-                if (service)
-                    return NS_quorvane_plinthor::_di_QuorvanePortType(service);
-                return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, object);
-            }))
-    {
-    }
-    ~ProxyWatch() { TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previous)); }
-
-private:
-    TFicheQuorvaneRecupDevis::ProxyFactory m_previous;
-};
+    };
+}
 
 TFicheQuorvaneRecupDevis *visibleDialog()
 {
@@ -193,7 +142,7 @@ void TestEntry::wrongArgumentCount()
 {
     QFETCH(QStringList, arguments);
     RunRecord record;
-    ProxyWatch watch(record);
+    const ScopedProxyFactory factory;
     MessageCapture messages;
     messages.onBox = [&record](const MessageCapture::Box &) {
         record.styleWhenBoxShown = TStyleManager::ActiveStyleName();
@@ -208,7 +157,7 @@ void TestEntry::wrongArgumentCount()
     QCOMPARE(messages.boxes.first().text.split(u'\n').size(), 3);
     QCOMPARE(record.styleWhenBoxShown, QString());
     QVERIFY(!record.dialogExistedWhenBoxShown);
-    QCOMPARE(record.proxiesBuilt, 0);
+    QCOMPARE(factory.calls.size(), 0);
     QCOMPARE(FicheQuorvaneRecupDevis, nullptr);
 }
 
@@ -218,14 +167,11 @@ void TestEntry::twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram()
     QVERIFY(work.isValid());
     const QString tempFile = work.filePath(u"retour.xml"_s);
     const QString configFile = work.filePath(u"quorvane.ini"_s);
-    QFile config(configFile);
-    QVERIFY(config.open(QIODevice::WriteOnly));
-    config.write("[General]\r\nVersion=1\r\nModeInsert=1\r\nFnsCode=AF\r\n"
-                 "[Utilisateur]\r\nCompte=GARAGE\r\nIdentifiant=martin\r\nMotDePasse=secret\r\n");
-    config.close();
+    QVERIFY(TestFiles::write(configFile, ConfigBuilder().modeInsert("1").bytes()));
 
     RunRecord record;
-    WillingService service;
+    FakeService service;
+    makeWilling(service);
     ShellCapture shell;
     // Once the session has started (the configurator page went to the shell), the user closes the window.
     std::function<void()> closeAfterSessionStart;
@@ -245,13 +191,16 @@ void TestEntry::twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram()
         QCloseEvent close;
         QCoreApplication::sendEvent(dialog->windowHandle(), &close);
     };
-    ProxyWatch watch(record, closeAfterSessionStart, {}, &service);
+    const ScopedProxyFactory factory([&](bool, const UnicodeString &, THTTPRIO *) {
+        QTimer::singleShot(0, qApp, closeAfterSessionStart);
+        return NS_quorvane_plinthor::_di_QuorvanePortType(&service);
+    });
     MessageCapture messages;
     CommandLine line({tempFile, configFile});
     QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
 
     QVERIFY(record.dialogSeen);
-    QCOMPARE(record.proxiesBuilt, 1);
+    QCOMPARE(factory.calls.size(), 1);
     QCOMPARE(shell.urls.size(), 1);
     QCOMPARE(record.title, u"Configurateur Zembrel"_s);
     QCOMPARE(record.clientSize, QSize(399, 188));
@@ -260,7 +209,9 @@ void TestEntry::twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram()
     QCOMPARE(record.activeStyle, u"Smokey Quartz Kamri"_s);
     QVERIFY2(messages.boxes.isEmpty(), qPrintable(messages.texts().join(u" | "_s)));
     // Closing made no call of its own: only the session start's five.
-    QCOMPARE(service.calls, 5);
+    QCOMPARE(service.calls,
+        (QStringList {u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
+            u"getUrlProject"_s}));
     // Nothing written: the folder holds the configuration file alone.
     QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden), QStringList {u"quorvane.ini"_s});
     QCOMPARE(FicheQuorvaneRecupDevis, nullptr);
@@ -271,13 +222,13 @@ void TestEntry::missingFilesDoNotStopStartUp()
 {
     QTemporaryDir work;
     RunRecord record;
-    ProxyWatch watch(record);
+    const ScopedProxyFactory factory;
     MessageCapture messages;
     // The missing configuration is reported on activation, over the dialog that start-up showed.
     messages.onBox = [&record](const MessageCapture::Box &) { record.dialogSeen = visibleDialog() != nullptr; };
     CommandLine line({work.filePath(u"absent/retour.xml"_s), work.filePath(u"absent.ini"_s)});
     QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
-    QCOMPARE(record.proxiesBuilt, 1);
+    QCOMPARE(factory.calls.size(), 1);
     QCOMPARE(messages.boxes.size(), 1);
     QVERIFY2(messages.boxes.first().text.contains(u"n'est pas configuré"_s), qPrintable(messages.boxes.first().text));
     QVERIFY(record.dialogSeen);
@@ -297,18 +248,19 @@ void TestEntry::errorWhileTheDialogIsConstructed()
     QFETCH(int, thrown);
     QFETCH(QString, shown);
     RunRecord record;
-    ProxyWatch watch(record, {}, [thrown] {
-        if (thrown == 0)
-            throw Exception(u"Le service web est introuvable."_s);
-        throw std::runtime_error("not an Exception");
-    });
+    const ScopedProxyFactory factory(
+        [thrown](bool, const UnicodeString &, THTTPRIO *) -> NS_quorvane_plinthor::_di_QuorvanePortType {
+            if (thrown == 0)
+                throw Exception(u"Le service web est introuvable."_s);
+            throw std::runtime_error("not an Exception");
+        });
     MessageCapture messages;
     messages.onBox = [&record](const MessageCapture::Box &) { record.dialogSeen = visibleDialog() != nullptr; };
     QTemporaryDir work;
     CommandLine line({work.filePath(u"retour.xml"_s), work.filePath(u"quorvane.ini"_s)});
     QCOMPARE(zembrelEntry(line.argc(), line.argv()), 0);
 
-    QCOMPARE(record.proxiesBuilt, 1);
+    QCOMPARE(factory.calls.size(), 1);
     QCOMPARE(messages.boxes.size(), 1);
     QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Error);
     QCOMPARE(messages.boxes.first().text, shown);

@@ -1,8 +1,9 @@
 # ConfigurateurZembrel benchmark runner: the connector's SOAP layer, PHP's SoapClient, Python's suds and curl against
-# one local platform, then the connector's start-up against a minimal Qt Widgets window; prints a Markdown table.
+# one local platform, then the connector's start-up against a minimal Qt Widgets window and zembrel-diag's whole run
+# beside PHP's; prints a Markdown table.
 # Run by tools/bench.sh, which builds the programs and provides a display; by hand:
 #   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000]
-#       [--only session,retrieval,growth,hostile,startup] [--growth-runs 5] [--baseline OTHER_BUILD_DIR]
+#       [--only session,retrieval,growth,hostile,startup,diag] [--growth-runs 5] [--baseline OTHER_BUILD_DIR]
 # --baseline names a build of another version of the connector, whose bench_soap_session runs beside this one in the
 # retrieval and growth tables (the same platform, the same requests).
 # SPDX-License-Identifier: MIT
@@ -310,12 +311,44 @@ def startup_benchmark(build, runs, work):
         platform.stop()
 
 
+def diag_benchmark(build, runs, work, envelopes):
+    """zembrel-diag as a whole process, on an incomplete file and on a reopen check, beside PHP's reopen check."""
+    platform = Platform(build)
+    try:
+        # A saved quote of the demo account to reopen.
+        token = platform.call(envelopes, "authenticatePlinthor")
+        platform.call(envelopes, "createDocument", token)
+        reference = platform.call(envelopes, "save", token).decode()
+        configs = {}
+        for name, password in (("incomplete", ""), ("reopen", "MotDePasse=demo\n")):
+            configs[name] = os.path.join(work, "diag-%s.ini" % name)
+            with open(configs[name], "w", encoding="utf-8") as f:
+                f.write("[General]\nVersion=1\nModeInsert=0\nFnsCode=AF\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
+                        "%s[Update]\nDevisRef=%s\n[Service]\nAdresse=%s\n" % (password, reference, platform.endpoint))
+        diag = os.path.join(build, "bin", "zembrel-diag")
+        commands = {"incomplete": ([diag, configs["incomplete"]], 1), "reopen": ([diag, configs["reopen"]], 0),
+                    "php": (["php", os.path.join(HERE, "peers", "soap_peer.php"), "reopen", platform.wsdl, reference], 0)}
+        times = {name: [] for name in commands}
+        for run in range(runs + 1):
+            for name in (list(commands) if run % 2 else list(commands)[::-1]):
+                command, status = commands[name]
+                start = time.perf_counter_ns()
+                done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                if done.returncode != status:
+                    fail("%s ended with %d: %s" % (" ".join(command), done.returncode, done.stdout.decode()[-500:]))
+                if run:
+                    times[name].append((time.perf_counter_ns() - start) / 1e6)
+        return times
+    finally:
+        platform.stop()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--quote-bytes", type=int, default=50_000_000)
-    parser.add_argument("--only", default="session,retrieval,growth,hostile,startup")
+    parser.add_argument("--only", default="session,retrieval,growth,hostile,startup,diag")
     parser.add_argument("--growth-runs", type=int, default=5)
     parser.add_argument("--baseline", help="build folder of another version of the connector, run beside this one")
     args = parser.parse_args()
@@ -424,6 +457,20 @@ def main():
             for name in ("connector", "minimal"):
                 t = median(times[name])
                 print("| %s | %.1f | %.2f |" % (labels[name], t, t / median(times["minimal"])))
+            print()
+            sys.stdout.flush()
+        if "diag" in parts:
+            times = diag_benchmark(build, args.runs, work, envelopes)
+            print("6. zembrel-diag, whole process against the local platform")
+            print()
+            print("| run | whole process, ms | x PHP reopen |")
+            print("|---|---|---|")
+            labels = {"incomplete": "zembrel-diag, incomplete file (exit status 1)",
+                      "reopen": "zembrel-diag, reopen check (login, open, getUrlProject)",
+                      "php": "PHP SoapClient, WSDL mode, the same three calls"}
+            for name in ("incomplete", "reopen", "php"):
+                t = median(times[name])
+                print("| %s | %.1f | %.2f |" % (labels[name], t, t / median(times["php"])))
             print()
     finally:
         shutil.rmtree(work, ignore_errors=True)

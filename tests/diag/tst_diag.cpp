@@ -1,7 +1,12 @@
 // ConfigurateurZembrel tests: the diagnostics tool, run as a process against the local platform.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
+#include "ConfigBuilder.h"
+#include "EnvelopeInspector.h"
+#include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
+#include "SoapFixtures.h"
+#include "TestFiles.h"
 #include "quorvane_plinthor.h"
 
 #include <QDir>
@@ -25,50 +30,39 @@ const QString Identifiant = u"jeanne"_s;
 // With a ';': the file's reader keeps it as part of the value.
 const QString Password = u"Mot2Passe;Diag"_s;
 const QString WrongPassword = u"Faux2Passe"_s;
-const QByteArray CreateMode = "Version=1\r\nModeInsert=1\r\nFnsCode=AF\r\n";
-const QByteArray ReopenMode = "Version=1\r\nModeInsert=0\r\nFnsCode=AF\r\n";
 const QString Success = u"Résultat : toutes les étapes ont réussi."_s;
 const QString CreateModeSuccess
     = u"Résultat : connexion réussie ; en mode création le diagnostic s'arrête là, sans créer de document."_s;
 
-// A file for the test account; `general` is the General section, `update` the Update section if any.
-QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QString &password = Password,
-    const QByteArray &update = QByteArray())
+// A file for the test account in creation mode, aimed at `endpoint` unless it is empty.
+ConfigBuilder configFor(const QUrl &endpoint, const QString &password = Password)
 {
-    QByteArray text = "[General]\r\n" + general + "[Utilisateur]\r\nCompte=" + Compte.toUtf8()
-        + "\r\nIdentifiant=" + Identifiant.toUtf8() + "\r\nMotDePasse=" + password.toUtf8() + "\r\n";
-    if (!update.isEmpty())
-        text += "[Update]\r\n" + update;
+    ConfigBuilder config;
+    config.modeInsert("1").account(Compte.toUtf8(), Identifiant.toUtf8(), password.toUtf8());
     if (!endpoint.isEmpty())
-        text += "[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
-    return text;
+        config.endpoint(endpoint);
+    return config;
+}
+
+// The same in reopening mode, for the quote `devisRef`.
+ConfigBuilder reopenFor(const QUrl &endpoint, const QByteArray &devisRef, const QString &password = Password)
+{
+    ConfigBuilder config = configFor(endpoint, password);
+    config.modeInsert("0").set("Update", "DevisRef", devisRef);
+    return config;
 }
 
 // An answer as the platform's SOAP server writes it, for the operations that a canned server plays.
 QByteArray soapAnswer(const QByteArray &operation, const QByteArray &type, const QByteArray &value)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-           " xmlns:ns1=\"urn:xmethods-delayed-quotes\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-           " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-           " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
-           "<ns1:"
-        + operation + "Response><return xsi:type=\"xsd:" + type + "\">" + value + "</return></ns1:" + operation
-        + "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
-}
-
-// The operation of a request: the first element in the body, whatever the prefixes.
-QByteArray operationOf(const QByteArray &body)
-{
-    static const QRegularExpression call(u"<(?:[\\w.-]+:)?Body\\b[^>]*>\\s*<(?:[\\w.-]+:)?(\\w+)"_s);
-    const QRegularExpressionMatch match = call.match(QString::fromUtf8(body));
-    return match.hasMatch() ? match.captured(1).toUtf8() : QByteArray();
+    return SoapFixtures::answer(operation, "<return xsi:type=\"xsd:" + type + "\">" + value + "</return>",
+        QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8());
 }
 
 // Plays a login, an open that succeeds and the given configurator address.
 CannedReply reopenWithUrl(const CapturedRequest &request, const QByteArray &url)
 {
-    const QByteArray operation = operationOf(request.body);
+    const QByteArray operation = SoapFixtures::operationOf(request);
     if (operation == "authenticatePlinthor")
         return CannedReply::xml(soapAnswer(operation, "string", "0123456789abcdef0123456789abcdef"));
     if (operation == "open")
@@ -133,7 +127,7 @@ private Q_SLOTS:
         } else {
             environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         }
-        writeConfig(configFor(m_platform->endpointUrl(), CreateMode));
+        writeConfig(configFor(m_platform->endpointUrl()).bytes());
         run({m_configPath}, environment);
         if (QTest::currentTestFailed())
             return;
@@ -162,11 +156,11 @@ private Q_SLOTS:
         // 127.0.0.1, named as the system's, receives that call, so nothing leaves the machine.
         CapturingServer proxy;
         proxy.setHandler([](const CapturedRequest &request) {
-            return CannedReply::xml(soapAnswer(operationOf(request.body), "string", "jeton-par-defaut-0001"));
+            return CannedReply::xml(soapAnswer(SoapFixtures::operationOf(request), "string", "jeton-par-defaut-0001"));
         });
         QProcessEnvironment environment = toolEnvironment();
         environment.insert(u"http_proxy"_s, proxy.url().toString());
-        writeConfig(configFor(QUrl(), CreateMode));
+        writeConfig(configFor(QUrl()).bytes());
         run({m_configPath}, environment);
         if (QTest::currentTestFailed())
             return;
@@ -177,7 +171,9 @@ private Q_SLOTS:
             qPrintable(m_out));
         QCOMPARE(proxy.requests().size(), 1);
         QCOMPARE(QString::fromUtf8(proxy.requests().constFirst().path), NS_quorvane_plinthor::DefaultEndpointUrl);
-        QCOMPARE(operationOf(proxy.requests().constFirst().body), "authenticatePlinthor"_ba);
+        const InspectedEnvelope sent = EnvelopeInspector::inspect(proxy.requests().constFirst().body);
+        QVERIFY(!sent.bodyChildren.isEmpty());
+        QCOMPARE(sent.operation().name, u"authenticatePlinthor"_s);
         QVERIFY(m_platform->calls().isEmpty());
         QVERIFY(!m_out.contains(u"jeton-par-defaut-0001"_s));
     }
@@ -188,8 +184,7 @@ private Q_SLOTS:
         QVERIFY(!reference.isEmpty());
         m_platform->clearCalls();
 
-        writeConfig(configFor(
-            m_platform->endpointUrl(), ReopenMode, Password, "DevisId=7\r\nDevisRef=" + reference.toUtf8() + "\r\n"));
+        writeConfig(reopenFor(m_platform->endpointUrl(), reference.toUtf8()).set("Update", "DevisId", "7").bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -225,7 +220,7 @@ private Q_SLOTS:
 
     void reopenUnknownReference()
     {
-        writeConfig(configFor(m_platform->endpointUrl(), ReopenMode, Password, "DevisRef=DEV-999999\r\n"));
+        writeConfig(reopenFor(m_platform->endpointUrl(), "DEV-999999").bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -254,7 +249,7 @@ private Q_SLOTS:
         const QUrl live(u"http://live.invalid/"_s);
         QTest::newRow("missing-file") << QByteArray() << u"Échec : "_s + notConfigured << notConfigured
                                       << u"Configuration « %1 »"_s;
-        QTest::newRow("empty-password") << configFor(live, CreateMode, QString())
+        QTest::newRow("empty-password") << configFor(live, QString()).bytes()
                                         << u"Échec : la configuration est incomplète : la clé "
                                            u"Utilisateur/MotDePasse est vide ou absente."_s
                                         << QString() << u"Configuration « %1 »"_s;
@@ -265,19 +260,21 @@ private Q_SLOTS:
                                        u"vide ou absente."_s
                                     << QString() << u"Configuration « %1 »"_s;
         QTest::newRow("supplier-in-lower-case")
-            << configFor(live, "Version=1\r\nFnsCode=af\r\n")
+            << configFor(live).remove("General", "ModeInsert").set("General", "FnsCode", "af").bytes()
             << u"Échec : la configuration est incomplète : la clé General/FnsCode doit valoir « AF »."_s << QString()
             << u"Configuration « %1 »"_s;
-        QTest::newRow("version-0") << configFor(live, "Version=0\r\nFnsCode=AF\r\n") << updateModule.arg(u"0"_s)
-                                   << QString() << u"Version de la configuration « 0 »"_s;
-        QTest::newRow("version-absent") << configFor(live, "FnsCode=AF\r\n") << updateModule.arg(u"0"_s) << QString()
-                                        << u"Version de la configuration « 0 »"_s;
-        QTest::newRow("version-1.0") << configFor(live, "Version=1.0\r\nFnsCode=AF\r\n") << updateModule.arg(u"1.0"_s)
-                                     << QString() << u"Version de la configuration « 1.0 »"_s;
-        QTest::newRow("ftp-address") << configFor(QUrl(u"ftp://127.0.0.1/ws"_s), CreateMode)
+        QTest::newRow("version-0") << configFor(live).remove("General", "ModeInsert").version("0").bytes()
+                                   << updateModule.arg(u"0"_s) << QString() << u"Version de la configuration « 0 »"_s;
+        QTest::newRow("version-absent")
+            << configFor(live).remove("General", "ModeInsert").remove("General", "Version").bytes()
+            << updateModule.arg(u"0"_s) << QString() << u"Version de la configuration « 0 »"_s;
+        QTest::newRow("version-1.0") << configFor(live).remove("General", "ModeInsert").version("1.0").bytes()
+                                     << updateModule.arg(u"1.0"_s) << QString()
+                                     << u"Version de la configuration « 1.0 »"_s;
+        QTest::newRow("ftp-address") << configFor(QUrl(u"ftp://127.0.0.1/ws"_s)).bytes()
                                      << u"Échec : "_s + invalidAddress << invalidAddress << u"Configuration « %1 »"_s;
         QTest::newRow("address-without-scheme")
-            << configFor(QUrl(u"127.0.0.1/ws.php"_s), CreateMode) << u"Échec : "_s + invalidAddress << invalidAddress
+            << configFor(QUrl(u"127.0.0.1/ws.php"_s)).bytes() << u"Échec : "_s + invalidAddress << invalidAddress
             << u"Configuration « %1 »"_s;
     }
 
@@ -349,7 +346,7 @@ private Q_SLOTS:
             QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
             endpoint.setPort(closed.serverPort());
         }
-        writeConfig(configFor(endpoint, ReopenMode, password, "DevisRef=DEV-000001\r\n"));
+        writeConfig(reopenFor(endpoint, "DEV-000001", password).bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -384,7 +381,7 @@ private Q_SLOTS:
 
         CapturingServer server;
         server.setHandler([url](const CapturedRequest &request) { return reopenWithUrl(request, url); });
-        writeConfig(configFor(server.url(u"/ws.php"_s), ReopenMode, Password, "DevisRef=DEV-000001\r\n"));
+        writeConfig(reopenFor(server.url(u"/ws.php"_s), "DEV-000001").bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -446,7 +443,7 @@ private Q_SLOTS:
             endpoint.setUserName(u"integrateur"_s);
             endpoint.setPassword(secret);
         }
-        writeConfig(configFor(endpoint, CreateMode, inAddress ? Password : secret));
+        writeConfig(configFor(endpoint, inAddress ? Password : secret).bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -475,7 +472,7 @@ private Q_SLOTS:
                     + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
                 500);
         });
-        writeConfig(configFor(server.url(u"/ws.php"_s), CreateMode));
+        writeConfig(configFor(server.url(u"/ws.php"_s)).bytes());
         run({m_configPath});
         if (QTest::currentTestFailed())
             return;
@@ -522,12 +519,7 @@ private Q_SLOTS:
     }
 
 private:
-    void writeConfig(const QByteArray &text)
-    {
-        QFile file(m_configPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(text), text.size());
-    }
+    void writeConfig(const QByteArray &text) { QVERIFY(TestFiles::write(m_configPath, text)); }
 
     // Runs the tool to its end, serving the in-process platform meanwhile.
     void run(const QStringList &arguments, const QProcessEnvironment &environment = toolEnvironment())

@@ -1,7 +1,10 @@
 // ConfigurateurZembrel tests: the quote dialog's layout, fonts, logo, bindings, fields and accessors.
 // SPDX-License-Identifier: MIT
+#include "ConfigBuilder.h"
+#include "DialogFixture.h"
+#include "FakeService.h"
 #include "Forms.h"
-#include "PlatformCapture.h"
+#include "ScopedProxyFactory.h"
 #include "StyleManager.h"
 #include "UnitFicheQuorvane.h"
 
@@ -18,94 +21,8 @@
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
-using NS_quorvane_plinthor::_di_QuorvanePortType;
-using NS_quorvane_plinthor::QuorvanePortType;
-
-// Reads the dialog's private state.
-class TestAccess
-{
-public:
-    explicit TestAccess(const TFicheQuorvaneRecupDevis &dialog)
-        : d(dialog)
-    {
-    }
-    QList<AnsiString> strings() const
-    {
-        return {d.FVersion, d.FTempFile, d.FConfigFile, d.FCompte, d.FIdentifiant, d.FMotDePasse, d.FRefProd,
-            d.FRefFourn, d.FDevisRef, d.FDevisId};
-    }
-    const UnicodeString &session() const { return d.FSession; }
-    QuorvanePortType *service() const { return d.FService.get(); }
-    bool modeInsert() const { return d.FModeInsert; }
-
-private:
-    const TFicheQuorvaneRecupDevis &d;
-};
 
 namespace {
-
-// A service that accepts the session start, answers nothing else and counts its references.
-class CountedService : public QuorvanePortType
-{
-public:
-    int references = 0;
-    void AddRef() override { ++references; }
-    void Release() override { --references; }
-
-    UnicodeString authenticatePlinthor(const UnicodeString, const UnicodeString, const UnicodeString) override
-    {
-        return {};
-    }
-    NS_quorvane_plinthor::MyArrayOfAssistantStructType getListAssistant(const UnicodeString) override { return {}; }
-    bool createDocument(const UnicodeString) override { return false; }
-    bool setInfoClient(const UnicodeString, const NS_quorvane_plinthor::infoClientStruct *) override { return true; }
-    bool setInfoDocument(const UnicodeString, const NS_quorvane_plinthor::infoDocumentStruct *) override
-    {
-        return false;
-    }
-    UnicodeString getUrlProject(const UnicodeString, const NS_quorvane_plinthor::getUrlProjectStruct *) override
-    {
-        return {};
-    }
-    UnicodeString getUrlConfigurators(
-        const UnicodeString, const NS_quorvane_plinthor::getUrlConfiguratorsStruct *) override
-    {
-        return {};
-    }
-    UnicodeString save(const UnicodeString) override { return {}; }
-    bool open(const UnicodeString, const UnicodeString) override { return false; }
-    UnicodeString getDataConfigurator(const UnicodeString, const UnicodeString) override { return {}; }
-    NS_quorvane_plinthor::TStringDynArray generateUrlPdf(const UnicodeString, const UnicodeString) override
-    {
-        return {};
-    }
-};
-
-struct FactoryCall
-{
-    bool fromWsdl;
-    UnicodeString address;
-    THTTPRIO *proxyObject;
-};
-
-// Installs a factory that records its calls and hands out `service`, for the scope of a test.
-class FactorySpy
-{
-public:
-    explicit FactorySpy(CountedService *service)
-        : m_previous(TFicheQuorvaneRecupDevis::setProxyFactory(
-            [this, service](bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject) {
-                calls.append({fromWsdl, address, proxyObject});
-                return _di_QuorvanePortType(service);
-            }))
-    {
-    }
-    ~FactorySpy() { TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previous)); }
-    QList<FactoryCall> calls;
-
-private:
-    TFicheQuorvaneRecupDevis::ProxyFactory m_previous;
-};
 
 bool layoutFaceInstalled(const QString &family)
 {
@@ -133,7 +50,6 @@ private slots:
     void init();
     void cleanup();
 
-    void unitConstants();
     void dialogFrame();
     void controls_data();
     void controls();
@@ -154,50 +70,36 @@ private slots:
 
 private:
     std::unique_ptr<TFicheQuorvaneRecupDevis> makeDialog();
-    CountedService m_service;
-    QTemporaryDir m_dir;
+    // Accepts the session start and answers nothing else.
+    std::unique_ptr<FakeService> m_service;
     // No test of the layout may end up waiting on a modal box or opening a browser.
-    std::unique_ptr<MessageCapture> m_messages;
-    std::unique_ptr<ShellCapture> m_shell;
+    std::unique_ptr<DialogFixture> m_fixture;
 };
 
 void TestFicheQuorvane::init()
 {
-    m_messages = std::make_unique<MessageCapture>();
-    m_shell = std::make_unique<ShellCapture>();
+    m_service = std::make_unique<FakeService>();
+    m_service->on.setInfoClient
+        = [](const UnicodeString &, const NS_quorvane_plinthor::infoClientStruct *) { return true; };
+    m_fixture = std::make_unique<DialogFixture>();
+    QVERIFY(m_fixture->isValid());
     // A binding of the layout whose slot is missing shows up as a warning at construction.
     QTest::failOnWarning(QRegularExpression(u"QObject::connect|QMetaObject::connectSlotsByName"_s));
 }
 
 void TestFicheQuorvane::cleanup()
 {
-    m_shell.reset();
-    m_messages.reset();
-    const QWidgetList left = QApplication::topLevelWidgets();
-    for (QWidget *widget : left)
-        QVERIFY2(!widget->isVisible(), widget->metaObject()->className());
+    m_fixture->cleanup();
+    m_fixture.reset();
+    m_service.reset();
 }
 
 std::unique_ptr<TFicheQuorvaneRecupDevis> TestFicheQuorvane::makeDialog()
 {
-    FactorySpy spy(&m_service);
-    auto dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
-    // A complete configuration, so that showing the dialog starts a session on the counted service and the
+    const ScopedProxyFactory factory(m_service.get());
+    // A complete configuration, so that showing the dialog starts a session on the fake service and the
     // dialog stays up for the layout checks; its empty configurator address opens nothing.
-    const QString config = m_dir.filePath(u"quorvane.ini"_s);
-    QFile file(config);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("[General]\nVersion=1\nFnsCode=AF\n[Utilisateur]\nCompte=C\nIdentifiant=I\nMotDePasse=M\n");
-    dialog->SetConfigFile(TextForms::toAnsi(config));
-    dialog->SetTempFile(TextForms::toAnsi(m_dir.filePath(u"devis.xml"_s)));
-    return dialog;
-}
-
-void TestFicheQuorvane::unitConstants()
-{
-    QCOMPARE(ExpectedConfigVersion, QByteArray("1"));
-    QCOMPARE(RefProdGarageDoor, QByteArray("PORTE_GAR"));
-    QCOMPARE(RefFournZembrel, QByteArray("ZEMBREL44"));
+    return m_fixture->makeDialog(ConfigBuilder().bytes());
 }
 
 void TestFicheQuorvane::dialogFrame()
@@ -447,48 +349,50 @@ void TestFicheQuorvane::cancelClosesTheDialog()
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QTRY_VERIFY(dialog->activationHandled());
     QCoreApplication::processEvents();
-    const qsizetype boxes = m_messages->boxes.size();
-    const qsizetype urls = m_shell->urls.size();
+    const qsizetype boxes = m_fixture->messages.boxes.size();
+    const qsizetype urls = m_fixture->shell.urls.size();
     QTest::mouseClick(dialog->btnAnnulerRecuperation, Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     // Cancelling shows nothing and opens nothing.
-    QCOMPARE(m_messages->boxes.size(), boxes);
-    QCOMPARE(m_shell->urls.size(), urls);
+    QCOMPARE(m_fixture->messages.boxes.size(), boxes);
+    QCOMPARE(m_fixture->shell.urls.size(), urls);
 }
 
 void TestFicheQuorvane::freshDialogHoldsItsDefaults()
 {
-    FactorySpy spy(&m_service);
+    const ScopedProxyFactory factory(m_service.get());
     {
         TFicheQuorvaneRecupDevis dialog(nullptr);
-        const TestAccess state(dialog);
-        QVERIFY(state.modeInsert());
-        for (const AnsiString &value : state.strings()) {
+        const TFicheQuorvaneRecupDevis::LoadedConfiguration state = dialog.loadedConfiguration();
+        QVERIFY(state.modeInsert);
+        for (const AnsiString &value : {dialog.GetTempFile(), dialog.GetConfigFile(), state.version, state.compte,
+                 state.identifiant, state.motDePasse, state.refProd, state.refFourn, state.devisRef, state.devisId}) {
             QVERIFY(value.isEmpty());
         }
-        QVERIFY(state.session().isEmpty());
-        QCOMPARE(state.service(), &m_service);
-        QCOMPARE(m_service.references, 1);
-        QCOMPARE(spy.calls.size(), 1);
-        QCOMPARE(spy.calls.first().fromWsdl, false);
-        QVERIFY(spy.calls.first().address.isEmpty());
-        QCOMPARE(spy.calls.first().proxyObject, nullptr);
+        QVERIFY(dialog.session().isEmpty());
+        QCOMPARE(dialog.service().get(), m_service.get());
+        QCOMPARE(m_service->references, 1);
+        QVERIFY(m_service->calls.isEmpty());
+        QCOMPARE(factory.calls.size(), 1);
+        QCOMPARE(factory.calls.first().fromWsdl, false);
+        QVERIFY(factory.calls.first().address.isEmpty());
+        QCOMPARE(factory.calls.first().proxyObject, nullptr);
     }
 }
 
 void TestFicheQuorvane::proxyComesFromTheDefaultFactory()
 {
     TFicheQuorvaneRecupDevis dialog(nullptr);
-    QVERIFY(TestAccess(dialog).service() != nullptr);
+    QVERIFY(dialog.service());
 }
 
 void TestFicheQuorvane::destructionGivesUpTheProxy()
 {
-    FactorySpy spy(&m_service);
+    const ScopedProxyFactory factory(m_service.get());
     auto dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
-    QCOMPARE(m_service.references, 1);
+    QCOMPARE(m_service->references, 1);
     dialog.reset();
-    QCOMPARE(m_service.references, 0);
+    QCOMPARE(m_service->references, 0);
 }
 
 void TestFicheQuorvane::pathAccessorsKeepTheBytes_data()

@@ -1,55 +1,31 @@
 // ConfigurateurZembrel tests: loading the configuration file into the dialog.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
-#include "Dialogs.h"
+#include "DialogFixture.h"
 #include "Exception.h"
 #include "IniFile.h"
+#include "QuorvaneContract.h"
+#include "ScopedProxyFactory.h"
+#include "SoapFixtures.h"
+#include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
+#include "WebAddress.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;
 
 // The fields that loading the configuration writes.
-struct ConfigFields
-{
-    AnsiString version;
-    bool modeInsert = true;
-    AnsiString compte;
-    AnsiString identifiant;
-    AnsiString motDePasse;
-    AnsiString refProd;
-    AnsiString refFourn;
-    AnsiString devisId;
-    AnsiString devisRef;
-};
+using ConfigFields = TFicheQuorvaneRecupDevis::LoadedConfiguration;
 Q_DECLARE_METATYPE(ConfigFields)
 
-class TestAccess
-{
-public:
-    static ConfigFields fields(const TFicheQuorvaneRecupDevis &dialog)
-    {
-        return {dialog.FVersion, dialog.FModeInsert, dialog.FCompte, dialog.FIdentifiant, dialog.FMotDePasse,
-            dialog.FRefProd, dialog.FRefFourn, dialog.FDevisId, dialog.FDevisRef};
-    }
-    static const _di_QuorvanePortType &service(const TFicheQuorvaneRecupDevis &dialog) { return dialog.FService; }
-};
-
 namespace {
-
-struct ShownMessage
-{
-    Platform::MessageKind kind;
-    UnicodeString text;
-};
 
 const QString NotConfigured = u"Le configurateur Quorvane n'est pas configuré."_s;
 const QString InvalidAddress = u"L'adresse du service Quorvane n'est pas valide."_s;
@@ -68,7 +44,7 @@ const QByteArray CompleteIni = "[General]\r\n"
                                "DevisRef=DEV-2024-001\r\n"_ba;
 
 const ConfigFields CompleteFields {
-    "1"_ba, false, "C-042"_ba, "jdupont"_ba, "secret"_ba, "PORTE_GAR"_ba, "ZEMBREL44"_ba, "17"_ba, "DEV-2024-001"_ba};
+    "1"_ba, false, "C-042"_ba, "jdupont"_ba, "secret"_ba, "PORTE_GAR"_ba, "ZEMBREL44"_ba, "DEV-2024-001"_ba, "17"_ba};
 
 // The fields of a freshly built dialog.
 const ConfigFields ConstructedFields {{}, true, {}, {}, {}, {}, {}, {}, {}};
@@ -97,8 +73,8 @@ void compareFields(const ConfigFields &actual, const ConfigFields &expected)
     QCOMPARE(actual.motDePasse, expected.motDePasse);
     QCOMPARE(actual.refProd, expected.refProd);
     QCOMPARE(actual.refFourn, expected.refFourn);
-    QCOMPARE(actual.devisId, expected.devisId);
     QCOMPARE(actual.devisRef, expected.devisRef);
+    QCOMPARE(actual.devisId, expected.devisId);
 }
 
 #define COMPARE_FIELDS(actual, expected)                                                                               \
@@ -134,52 +110,44 @@ private slots:
     void serviceAddress();
 
     void validAddressCarriesCalls();
+    void addressProxyTakesTheFactorysLimits();
 
 private:
     QString writeIni(const QByteArray &bytes);
     std::unique_ptr<TFicheQuorvaneRecupDevis> makeDialog();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QList<ShownMessage> m_messages;
-    Platform::MessageBoxHook m_previousHook;
-    TFicheQuorvaneRecupDevis::ProxyFactory m_previousFactory;
+    std::unique_ptr<DialogFixture> m_fixture;
     // The proxy object of the dialog's constructor, ours so that its endpoint can be read.
     std::unique_ptr<THTTPRIO> m_constructorRio;
+    std::unique_ptr<ScopedProxyFactory> m_factory;
 };
 
 void TestLoadConfig::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dir->isValid());
-    m_messages.clear();
-    m_previousHook = Platform::setMessageBoxHook(
-        [this](Platform::MessageKind kind, const UnicodeString &, const UnicodeString &text) {
-            m_messages.append({kind, text});
-        });
+    m_fixture = std::make_unique<DialogFixture>();
+    QVERIFY(m_fixture->isValid());
     m_constructorRio = std::make_unique<THTTPRIO>();
-    m_previousFactory
-        = TFicheQuorvaneRecupDevis::setProxyFactory([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *) {
-              return MakeQuorvaneProxy(fromWsdl, address, m_constructorRio.get());
+    m_factory
+        = std::make_unique<ScopedProxyFactory>([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+              // The default endpoint's proxy on our object; that of a Service/Adresse key as the connector makes it.
+              return MakeQuorvaneProxy(fromWsdl, address, address.isEmpty() ? m_constructorRio.get() : object);
           });
 }
 
 void TestLoadConfig::cleanup()
 {
-    TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previousFactory));
-    Platform::setMessageBoxHook(std::move(m_previousHook));
+    m_factory.reset();
     m_constructorRio.reset();
     // No dialog and no proxy outlives its test.
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_fixture->cleanup();
+    m_fixture.reset();
     QCOMPARE(THTTPRIO::instanceCount(), 0);
 }
 
 QString TestLoadConfig::writeIni(const QByteArray &bytes)
 {
-    const QString path = m_dir->filePath(u"zembrel é.ini"_s);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
+    const QString path = m_fixture->path(u"zembrel é.ini"_s);
+    return TestFiles::write(path, bytes) ? path : QString();
 }
 
 std::unique_ptr<TFicheQuorvaneRecupDevis> TestLoadConfig::makeDialog()
@@ -270,9 +238,9 @@ void TestLoadConfig::loadConfig()
     const int readersBefore = TIniFile::constructionCount();
 
     QCOMPARE(int(dialog->LoadConfig(dialog->GetConfigFile())), result);
-    COMPARE_FIELDS(TestAccess::fields(*dialog), fields);
+    COMPARE_FIELDS(dialog->loadedConfiguration(), fields);
     // An incomplete file is not announced: the activation closes the dialog without a word.
-    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(m_fixture->messages.boxes.size(), 0);
     QCOMPARE(TIniFile::constructionCount(), readersBefore + 1);
 }
 
@@ -295,15 +263,15 @@ void TestLoadConfig::missingFile()
     QVERIFY(!good.isEmpty());
     QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(good))), 0);
 
-    const QString path = relativePath.isEmpty() ? QString() : m_dir->filePath(relativePath);
+    const QString path = relativePath.isEmpty() ? QString() : m_fixture->path(relativePath);
     const int readersBefore = TIniFile::constructionCount();
     QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 1);
 
-    QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages.first().kind, Platform::MessageKind::Message);
-    QCOMPARE(m_messages.first().text, NotConfigured);
+    QCOMPARE(m_fixture->messages.boxes.size(), 1);
+    QCOMPARE(m_fixture->messages.boxes.first().kind, Platform::MessageKind::Message);
+    QCOMPARE(m_fixture->messages.boxes.first().text, NotConfigured);
     QCOMPARE(TIniFile::constructionCount(), readersBefore);
-    COMPARE_FIELDS(TestAccess::fields(*dialog), CompleteFields);
+    COMPARE_FIELDS(dialog->loadedConfiguration(), CompleteFields);
 }
 
 void TestLoadConfig::unreadableFile_data()
@@ -320,7 +288,7 @@ void TestLoadConfig::unreadableFile()
 
     QString path;
     if (kind == u"folder") {
-        path = m_dir->filePath(u"config.ini"_s);
+        path = m_fixture->path(u"config.ini"_s);
         QVERIFY(QDir().mkdir(path));
     } else {
         path = writeIni(CompleteIni);
@@ -341,8 +309,8 @@ void TestLoadConfig::unreadableFile()
     QVERIFY2(error.startsWith(u"Impossible de lire le fichier de configuration « "_s + path + u" » : "_s),
         qPrintable(error));
     // The error is the caller's to show; loading shows nothing of its own and changes no field.
-    QCOMPARE(m_messages.size(), 0);
-    COMPARE_FIELDS(TestAccess::fields(*dialog), ConstructedFields);
+    QCOMPARE(m_fixture->messages.boxes.size(), 0);
+    COMPARE_FIELDS(dialog->loadedConfiguration(), ConstructedFields);
 }
 
 void TestLoadConfig::secondLoadKeepsReferences_data()
@@ -372,8 +340,8 @@ void TestLoadConfig::secondLoadKeepsReferences()
 
     ConfigFields expected = CompleteFields;
     expected.compte = "C-777"_ba;
-    COMPARE_FIELDS(TestAccess::fields(*dialog), expected);
-    QCOMPARE(m_messages.size(), 0);
+    COMPARE_FIELDS(dialog->loadedConfiguration(), expected);
+    QCOMPARE(m_fixture->messages.boxes.size(), 0);
 }
 
 void TestLoadConfig::serviceAddress_data()
@@ -425,49 +393,51 @@ void TestLoadConfig::serviceAddress()
     QVERIFY(!path.isEmpty());
 
     auto dialog = makeDialog();
-    const _di_QuorvanePortType before = TestAccess::service(*dialog);
+    const _di_QuorvanePortType before = dialog->service();
     QVERIFY(before);
     QCOMPARE(m_constructorRio->URL(), DefaultEndpointUrl);
 
     const int result = dialog->LoadConfig(TextForms::toAnsi(path));
-    const _di_QuorvanePortType &after = TestAccess::service(*dialog);
+    const _di_QuorvanePortType &after = dialog->service();
 
     if (outcome == u"invalid") {
         QCOMPARE(result, 1);
-        QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages.first().kind, Platform::MessageKind::Message);
-        QCOMPARE(m_messages.first().text, InvalidAddress);
+        QCOMPARE(m_fixture->messages.boxes.size(), 1);
+        QCOMPARE(m_fixture->messages.boxes.first().kind, Platform::MessageKind::Message);
+        QCOMPARE(m_fixture->messages.boxes.first().text, InvalidAddress);
         QCOMPARE(after.get(), before.get());
+        QCOMPARE(m_factory->calls.size(), 1);
+        QVERIFY(m_factory->calls.first().address.isEmpty());
     } else {
         QCOMPARE(result, complete ? 0 : 1);
-        QCOMPARE(m_messages.size(), 0);
+        QCOMPARE(m_fixture->messages.boxes.size(), 0);
         if (outcome == u"default") {
             // The proxy of the constructor stays, with its endpoint.
             QCOMPARE(after.get(), before.get());
             QCOMPARE(m_constructorRio->URL(), DefaultEndpointUrl);
+            QCOMPARE(m_factory->calls.size(), 1);
+            QVERIFY(m_factory->calls.first().address.isEmpty());
         } else {
             QVERIFY(after);
             QVERIFY(after.get() != before.get());
+            // The file's proxy comes from the dialog's factory, as the constructor's does.
+            QCOMPARE(m_factory->calls.size(), 2);
+            QVERIFY(Platform::isWebAddress(m_factory->calls.last().address));
         }
     }
     // The fields are those of the file whatever the address.
     ConfigFields expected = CompleteFields;
     if (!complete)
         expected.motDePasse = {};
-    COMPARE_FIELDS(TestAccess::fields(*dialog), expected);
+    COMPARE_FIELDS(dialog->loadedConfiguration(), expected);
 }
 
 void TestLoadConfig::validAddressCarriesCalls()
 {
     CapturingServer server;
-    server.setReply(
-        CannedReply::xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
-                         " xmlns:ns1=\"urn:quorvane\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\""
-                         " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
-                         " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>"
-                         "<ns1:authenticatePlinthorResponse><return xsi:type=\"xsd:string\">jeton-42</return>"
-                         "</ns1:authenticatePlinthorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>\n"_ba));
+    server.setReply(CannedReply::xml(
+        SoapFixtures::answer("authenticatePlinthor", "<return xsi:type=\"xsd:string\">jeton-42</return>",
+            QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8())));
     const QUrl address = server.url(u"/preproduction/ws.php"_s);
     QCOMPARE(address.host(), u"127.0.0.1"_s);
 
@@ -477,14 +447,45 @@ void TestLoadConfig::validAddressCarriesCalls()
     QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 0);
 
     // A call on the dialog's proxy now reaches the address of the file.
-    const UnicodeString token
-        = TestAccess::service(*dialog)->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
+    const UnicodeString token = dialog->service()->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
     QCOMPARE(token, u"jeton-42"_s);
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().first().method, "POST"_ba);
     QCOMPARE(server.requests().first().path, "/preproduction/ws.php"_ba);
     QVERIFY(server.requests().first().body.contains("authenticatePlinthor"));
-    QCOMPARE(m_messages.size(), 0);
+    QCOMPARE(m_fixture->messages.boxes.size(), 0);
+}
+
+void TestLoadConfig::addressProxyTakesTheFactorysLimits()
+{
+    constexpr std::chrono::milliseconds ShortIdleLimit(300);
+    CapturingServer server;
+    CannedReply silence;
+    silence.delivery = CannedReply::Delivery::Never;
+    server.setReply(silence);
+    // A limit that failed would hang the call: past this deadline the server ends it with another message.
+    server.closeConnectionsAfter(ShortIdleLimit + std::chrono::seconds(3));
+    TFicheQuorvaneRecupDevis::setProxyFactory([&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+        THTTPRIO *rio = address.isEmpty() ? m_constructorRio.get() : THTTPRIO::createOwnedByReferences();
+        if (!address.isEmpty())
+            rio->setIdleTimeout(ShortIdleLimit);
+        return MakeQuorvaneProxy(fromWsdl, address, object ? object : rio);
+    });
+
+    const QUrl address = server.url(u"/ws.php"_s);
+    const QString path = writeIni(CompleteIni + "[Service]\r\nAdresse="_ba + address.toEncoded() + "\r\n"_ba);
+    QVERIFY(!path.isEmpty());
+    auto dialog = makeDialog();
+    QCOMPARE(int(dialog->LoadConfig(TextForms::toAnsi(path))), 0);
+
+    QString error;
+    try {
+        dialog->service()->authenticatePlinthor(u"C-042"_s, u"jdupont"_s, u"secret"_s);
+    } catch (const Exception &failure) {
+        error = failure.Message();
+    }
+    QVERIFY2(error.contains(u"ne répond plus"_s), qPrintable(error));
+    QCOMPARE(server.requests().size(), 1);
 }
 
 QTEST_MAIN(TestLoadConfig)

@@ -1,19 +1,20 @@
 // ConfigurateurZembrel tests: the session start and the retrieval, offscreen, against the local platform.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
+#include "ConfigBuilder.h"
+#include "DialogFixture.h"
 #include "FicheTexts.h"
-#include "PlatformCapture.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
 #include "SoapFixtures.h"
 #include "StringList.h"
+#include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -29,26 +30,6 @@ const QString EmptyRef = u"Erreur lors de la récupération des données : Docum
 const QString EmptyXml = u"Erreur lors de la récupération des données : Xml vide."_s;
 const QByteArray Previous = "ancien contenu\r\n";
 
-QByteArray configFor(const QUrl &endpoint, const QByteArray &general, const QByteArray &password = "demo",
-    const QByteArray &devisId = QByteArray(), const QByteArray &devisRef = QByteArray())
-{
-    return "[General]\r\n" + general + "FnsCode=AF\r\n[Utilisateur]\r\nCompte=DEMO\r\nIdentifiant=demo\r\nMotDePasse="
-        + password + "\r\n[Update]\r\nDevisId=" + devisId + "\r\nDevisRef=" + devisRef
-        + "\r\n[Service]\r\nAdresse=" + endpoint.toEncoded() + "\r\n";
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
-}
-
 } // namespace
 
 class TestWorkflows : public QObject
@@ -57,23 +38,18 @@ class TestWorkflows : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_fixture = std::make_unique<DialogFixture>();
+        QVERIFY(m_fixture->isValid());
         m_platform = std::make_unique<QuorvanePlatform>();
         QVERIFY(m_platform->listen() != 0);
-        m_messages = std::make_unique<MessageCapture>();
-        m_shell = std::make_unique<ShellCapture>();
-        m_handOff = m_dir->filePath(u"devis.xml"_s);
-        QVERIFY(writeFile(m_handOff, Previous));
+        QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
     }
 
     void cleanup()
     {
-        m_dialog.reset();
-        m_shell.reset();
-        m_messages.reset();
+        m_fixture->cleanup();
+        m_fixture.reset();
         m_platform.reset();
-        m_dir.reset();
-        QVERIFY(QApplication::topLevelWidgets().isEmpty() || !QApplication::activeModalWidget());
     }
 
     void fixedTexts_data()
@@ -101,8 +77,8 @@ private Q_SLOTS:
 
     void createModeCallsInOrder()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
+        start(configFor(m_platform->endpointUrl()).modeInsert("1"));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
         QCOMPARE(m_platform->callOperations(),
             (QStringList {u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
                 u"getUrlProject"_s}));
@@ -120,9 +96,9 @@ private Q_SLOTS:
         QCOMPARE(project->memberValue(u"refProd"_s), u"PORTE_GAR"_s);
         QCOMPARE(project->memberValue(u"refFourn"_s), u"ZEMBREL44"_s);
         QCOMPARE(project->memberValue(u"idPos"_s), QString());
-        QVERIFY(QUrl(QString::fromLocal8Bit(m_shell->urls.front())).isValid());
-        QVERIFY(m_messages->boxes.isEmpty());
-        QVERIFY(m_dialog->isVisible());
+        QVERIFY(QUrl(QString::fromLocal8Bit(m_fixture->shell.urls.front())).isValid());
+        QVERIFY(m_fixture->messages.boxes.isEmpty());
+        QVERIFY(dialog()->isVisible());
     }
 
     void reopenMode_data()
@@ -138,8 +114,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, devisRef);
         QFETCH(QByteArray, devisId);
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\nModeInsert=0\r\n", "demo", devisId, devisRef));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
+        start(configFor(m_platform->endpointUrl()).modeInsert("0").quote(devisId, devisRef));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
         QCOMPARE(
             m_platform->callOperations(), (QStringList {u"authenticatePlinthor"_s, u"open"_s, u"getUrlProject"_s}));
         QCOMPARE(m_platform->calls().at(1).text(u"refQuorvane"_s), QString::fromLatin1(devisRef));
@@ -153,44 +129,45 @@ private Q_SLOTS:
         const QUrl dummy(u"http://127.0.0.1:9/ws"_s);
         for (const char *version : {"0", "", "1.0", "01", "2"})
             QTest::newRow(qPrintable(u"version-"_s + QString::fromLatin1(version)))
-                << configFor(dummy, "Version=" + QByteArray(version) + "\r\n") << QStringList {UpdateModule};
-        QTest::newRow("version-absent") << configFor(dummy, "") << QStringList {UpdateModule};
-        QTest::newRow("incomplete") << configFor(dummy, "Version=1\r\n", "") << QStringList {};
+                << configFor(dummy).version(version).bytes() << QStringList {UpdateModule};
+        QTest::newRow("version-absent") << configFor(dummy).remove("General", "Version").bytes()
+                                        << QStringList {UpdateModule};
+        QTest::newRow("incomplete") << configFor(dummy).password("").bytes() << QStringList {};
         QTest::newRow("missing-file") << QByteArray() << QStringList {NotConfigured};
     }
 
     void configurationStopsBeforeAnyCall()
     {
         QFETCH(QByteArray, config);
-        start(config);
-        QTRY_VERIFY(!m_dialog->isVisible());
-        QTEST(m_messages->texts(), "messages");
+        m_fixture->start(config);
+        QTRY_VERIFY(!dialog()->isVisible());
+        QTEST(m_fixture->messages.texts(), "messages");
         QVERIFY(m_platform->calls().isEmpty());
-        QVERIFY(m_shell->urls.isEmpty());
-        QCOMPARE(readFile(m_handOff), Previous);
+        QVERIFY(m_fixture->shell.urls.isEmpty());
+        QCOMPARE(TestFiles::read(m_fixture->handOff), Previous);
     }
 
     void refusedClientInformation()
     {
         m_platform->setScenario(QuorvanePlatform::Scenario::InfoClientRefusee);
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_messages->texts(), QStringList {InitFailed});
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->messages.texts(), QStringList {InitFailed});
         QVERIFY(!m_platform->callOperations().contains(u"getUrlProject"_s));
-        QVERIFY(m_shell->urls.isEmpty());
-        QVERIFY(m_dialog->isVisible() && m_dialog->btnDevisRecuperer->isEnabled());
-        m_dialog->btnAnnulerRecuperation->click();
-        QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(readFile(m_handOff), Previous);
+        QVERIFY(m_fixture->shell.urls.isEmpty());
+        QVERIFY(dialog()->isVisible() && dialog()->btnDevisRecuperer->isEnabled());
+        dialog()->btnAnnulerRecuperation->click();
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(TestFiles::read(m_fixture->handOff), Previous);
     }
 
     void loginFault()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n", "faux"));
-        QTRY_COMPARE(m_messages->boxes.size(), 1);
-        QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Error);
+        start(configFor(m_platform->endpointUrl()).password("faux"));
+        QTRY_COMPARE(m_fixture->messages.boxes.size(), 1);
+        QCOMPARE(m_fixture->messages.boxes.front().kind, Platform::MessageKind::Error);
         QCOMPARE(m_platform->callOperations(), QStringList {u"authenticatePlinthor"_s});
-        QVERIFY(m_dialog->isVisible());
-        QVERIFY(m_shell->urls.isEmpty());
+        QVERIFY(dialog()->isVisible());
+        QVERIFY(m_fixture->shell.urls.isEmpty());
     }
 
     void configuratorUrlFromTheService_data()
@@ -231,48 +208,48 @@ private Q_SLOTS:
                     SoapFixtures::answer("getUrlProject", "<return>" + url + "</return>", typeNs()));
             return SoapFixtures::plausibleAnswer(request, typeNs());
         });
-        start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
+        start(configFor(server.url(u"/ws"_s)));
         QTRY_COMPARE(server.requests().size(), 5);
-        QTRY_COMPARE(m_shell->urls.size() + m_messages->boxes.size(), 1);
+        QTRY_COMPARE(m_fixture->shell.urls.size() + m_fixture->messages.boxes.size(), 1);
         QStringList opened;
-        for (const AnsiString &u : std::as_const(m_shell->urls))
+        for (const AnsiString &u : std::as_const(m_fixture->shell.urls))
             opened.append(QString::fromLocal8Bit(u));
         QTEST(opened, "opened");
-        QTEST(m_messages->texts(), "messages");
-        QVERIFY(m_dialog->isVisible());
+        QTEST(m_fixture->messages.texts(), "messages");
+        QVERIFY(dialog()->isVisible());
     }
 
     // No browser could be started: the user is told, with the address to open by hand; the dialog waits.
     void browserThatCannotBeOpened()
     {
-        m_shell->answer = false;
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_messages->boxes.size(), 1);
-        QCOMPARE(m_shell->urls.size(), 1);
-        const QString address = QString::fromLocal8Bit(m_shell->urls.front());
-        QCOMPARE(m_messages->texts(), QStringList {FicheTexts::browserNotOpened(address)});
-        QVERIFY(m_messages->texts().front().endsWith(u"\n"_s + address));
-        QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Message);
-        QVERIFY(m_dialog->isVisible() && m_dialog->btnDevisRecuperer->isEnabled());
+        m_fixture->shell.answer = false;
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->messages.boxes.size(), 1);
+        QCOMPARE(m_fixture->shell.urls.size(), 1);
+        const QString address = QString::fromLocal8Bit(m_fixture->shell.urls.front());
+        QCOMPARE(m_fixture->messages.texts(), QStringList {FicheTexts::browserNotOpened(address)});
+        QVERIFY(m_fixture->messages.texts().front().endsWith(u"\n"_s + address));
+        QCOMPARE(m_fixture->messages.boxes.front().kind, Platform::MessageKind::Message);
+        QVERIFY(dialog()->isVisible() && dialog()->btnDevisRecuperer->isEnabled());
     }
 
     void retrievalWritesTheHandOffFile()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
-        m_dialog->btnDevisRecuperer->click();
-        QVERIFY(!m_dialog->isVisible());
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
+        QVERIFY(!dialog()->isVisible());
         const QList<RecordedCall> calls = m_platform->calls();
         QCOMPARE(calls.at(calls.size() - 2).operation, u"save"_s);
         QCOMPARE(calls.back().operation, u"getDataConfigurator"_s);
         const QString reference = calls.back().text(u"refQuorvane"_s);
         QVERIFY(!reference.isEmpty());
-        const QByteArray written = readFile(m_handOff);
+        const QByteArray written = TestFiles::read(m_fixture->handOff);
         QVERIFY(written.startsWith("<?xml"));
         QVERIFY(written.endsWith("\r\n") && !written.endsWith("\r\n\r\n"));
         QVERIFY(written.contains("plinthor"));
         QVERIFY(written.contains(reference.toUtf8()));
-        QVERIFY(m_messages->boxes.isEmpty());
+        QVERIFY(m_fixture->messages.boxes.isEmpty());
     }
 
     void handOffBytes_data()
@@ -298,10 +275,10 @@ private Q_SLOTS:
                     SoapFixtures::answer("getDataConfigurator", "<return>" + xmlOnTheWire + "</return>", typeNs()));
             return SoapFixtures::plausibleAnswer(request, typeNs());
         });
-        start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
-        m_dialog->btnDevisRecuperer->click();
-        QTEST(readFile(m_handOff), "file");
+        start(configFor(server.url(u"/ws"_s)));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
+        QTEST(TestFiles::read(m_fixture->handOff), "file");
     }
 
     void emptyResultsKeepTheDialogOpen_data()
@@ -319,18 +296,18 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(int, dataCalls);
         m_platform->setScenario(scenario);
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
-        m_dialog->btnDevisRecuperer->click();
-        QCOMPARE(m_messages->texts(), QStringList {message});
-        m_dialog->btnDevisRecuperer->click();
-        QCOMPARE(m_messages->texts(), (QStringList {message, message}));
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
+        QCOMPARE(m_fixture->messages.texts(), QStringList {message});
+        dialog()->btnDevisRecuperer->click();
+        QCOMPARE(m_fixture->messages.texts(), (QStringList {message, message}));
         QCOMPARE(m_platform->callOperations().count(u"save"_s), 2);
         QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), dataCalls);
-        QVERIFY(m_dialog->isVisible());
-        QCOMPARE(readFile(m_handOff), Previous);
-        m_dialog->btnAnnulerRecuperation->click();
-        QVERIFY(!m_dialog->isVisible());
+        QVERIFY(dialog()->isVisible());
+        QCOMPARE(TestFiles::read(m_fixture->handOff), Previous);
+        dialog()->btnAnnulerRecuperation->click();
+        QVERIFY(!dialog()->isVisible());
     }
 
     void handOffCannotBeWritten_data()
@@ -343,45 +320,46 @@ private Q_SLOTS:
     void handOffCannotBeWritten()
     {
         QFETCH(QString, relativePath);
-        m_handOff = m_dir->filePath(relativePath);
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
-        m_dialog->btnDevisRecuperer->click();
-        QCOMPARE(m_messages->boxes.size(), 1);
-        QCOMPARE(m_messages->boxes.front().kind, Platform::MessageKind::Error);
-        QVERIFY2(m_messages->boxes.front().text.startsWith(u"Impossible d'écrire le fichier « "_s + m_handOff),
-            qPrintable(m_messages->boxes.front().text));
-        QVERIFY(m_dialog->isVisible());
-        QVERIFY(!QFile::exists(m_handOff));
-        QCOMPARE(readFile(m_dir->filePath(u"devis.xml"_s)), Previous);
-        m_dialog->btnAnnulerRecuperation->click();
-        QVERIFY(!m_dialog->isVisible());
+        m_fixture->handOff = m_fixture->path(relativePath);
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
+        QCOMPARE(m_fixture->messages.boxes.size(), 1);
+        QCOMPARE(m_fixture->messages.boxes.front().kind, Platform::MessageKind::Error);
+        QVERIFY2(m_fixture->messages.boxes.front().text.startsWith(
+                     u"Impossible d'écrire le fichier « "_s + m_fixture->handOff),
+            qPrintable(m_fixture->messages.boxes.front().text));
+        QVERIFY(dialog()->isVisible());
+        QVERIFY(!QFile::exists(m_fixture->handOff));
+        QCOMPARE(TestFiles::read(m_fixture->path(u"devis.xml"_s)), Previous);
+        dialog()->btnAnnulerRecuperation->click();
+        QVERIFY(!dialog()->isVisible());
     }
 
     void cancelTouchesNothing()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
         const int calls = m_platform->calls().size();
-        m_dialog->btnAnnulerRecuperation->click();
-        QVERIFY(!m_dialog->isVisible());
+        dialog()->btnAnnulerRecuperation->click();
+        QVERIFY(!dialog()->isVisible());
         QCOMPARE(m_platform->calls().size(), calls);
-        QCOMPARE(readFile(m_handOff), Previous);
+        QCOMPARE(TestFiles::read(m_fixture->handOff), Previous);
     }
 
     void sessionStartRunsOnce()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
         // The user comes back from the browser; a message box closes over the dialog.
         QEvent deactivate(QEvent::WindowDeactivate);
         QEvent activate(QEvent::WindowActivate);
         for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendEvent(m_dialog.get(), &deactivate);
-            QCoreApplication::sendEvent(m_dialog.get(), &activate);
+            QCoreApplication::sendEvent(dialog(), &deactivate);
+            QCoreApplication::sendEvent(dialog(), &activate);
         }
-        m_dialog->hide();
-        m_dialog->show();
+        dialog()->hide();
+        dialog()->show();
         QCoreApplication::processEvents();
         QCOMPARE(m_platform->callOperations().count(u"authenticatePlinthor"_s), 1);
         QCOMPARE(m_platform->callOperations().count(u"createDocument"_s), 1);
@@ -389,22 +367,22 @@ private Q_SLOTS:
 
     void inputDuringACallIsDropped()
     {
-        start(configFor(m_platform->endpointUrl(), "Version=1\r\n"));
-        QTRY_COMPARE(m_shell->urls.size(), 1);
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
         m_platform->setAnswerDelay(std::chrono::milliseconds(600));
         m_platform->setScenario(QuorvanePlatform::Scenario::Lent);
         bool recupererDisabled = false;
         bool annulerUsable = false;
         bool waitCursor = false;
         QTimer::singleShot(150, this, [&] {
-            recupererDisabled = !m_dialog->btnDevisRecuperer->isEnabled();
-            annulerUsable = m_dialog->btnAnnulerRecuperation->isEnabled();
-            waitCursor = m_dialog->cursor().shape() == Qt::WaitCursor
-                && m_dialog->btnAnnulerRecuperation->cursor().shape() == Qt::ArrowCursor;
-            QTest::mouseClick(m_dialog->btnDevisRecuperer, Qt::LeftButton);
-            QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+            recupererDisabled = !dialog()->btnDevisRecuperer->isEnabled();
+            annulerUsable = dialog()->btnAnnulerRecuperation->isEnabled();
+            waitCursor = dialog()->cursor().shape() == Qt::WaitCursor
+                && dialog()->btnAnnulerRecuperation->cursor().shape() == Qt::ArrowCursor;
+            QTest::mouseClick(dialog()->btnDevisRecuperer, Qt::LeftButton);
+            QTest::keyClick(dialog(), Qt::Key_Return);
         });
-        m_dialog->btnDevisRecuperer->click();
+        dialog()->btnDevisRecuperer->click();
         QVERIFY(recupererDisabled);
         QVERIFY(annulerUsable);
         QVERIFY(waitCursor);
@@ -412,9 +390,9 @@ private Q_SLOTS:
         // One retrieval only: the clicks made during the call were not replayed afterwards.
         QCOMPARE(m_platform->callOperations().count(u"save"_s), 1);
         QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), 1);
-        QVERIFY(readFile(m_handOff).startsWith("<?xml"));
-        QVERIFY(!m_dialog->isVisible());
-        QCOMPARE(m_dialog->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(TestFiles::read(m_fixture->handOff).startsWith("<?xml"));
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(dialog()->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -445,54 +423,50 @@ private Q_SLOTS:
             reply.delivery = CannedReply::Delivery::ByteByByte;
             reply.byteInterval = std::chrono::milliseconds(200);
             QTimer::singleShot(500, this, [&, closeBox] {
-                leftDuringTheCall = !m_dialog->btnDevisRecuperer->isEnabled();
+                leftDuringTheCall = !dialog()->btnDevisRecuperer->isEnabled();
                 if (closeBox)
-                    m_dialog->close();
+                    dialog()->close();
                 else
-                    QTest::mouseClick(m_dialog->btnAnnulerRecuperation, Qt::LeftButton);
+                    QTest::mouseClick(dialog()->btnAnnulerRecuperation, Qt::LeftButton);
             });
             return reply;
         });
         server.closeConnectionsAfter(std::chrono::seconds(30));
         QElapsedTimer clock;
         clock.start();
-        start(configFor(server.url(u"/ws"_s), "Version=1\r\n"));
+        start(configFor(server.url(u"/ws"_s)));
         if (!atStart) {
-            QTRY_COMPARE(m_shell->urls.size(), 1);
-            m_dialog->btnDevisRecuperer->click();
+            QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+            dialog()->btnDevisRecuperer->click();
         }
-        QTRY_VERIFY(!m_dialog->isVisible());
+        QTRY_VERIFY(!dialog()->isVisible());
         QVERIFY(leftDuringTheCall);
         QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCoreApplication::processEvents();
-        QVERIFY2(m_messages->boxes.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
+        QVERIFY2(m_fixture->messages.boxes.isEmpty(), qPrintable(m_fixture->messages.texts().join(u'\n')));
         QVERIFY(server.requests().constLast().header("SOAPAction").contains("#" + operation));
         if (atStart)
-            QVERIFY(m_shell->urls.isEmpty());
-        QCOMPARE(readFile(m_handOff), Previous);
+            QVERIFY(m_fixture->shell.urls.isEmpty());
+        QCOMPARE(TestFiles::read(m_fixture->handOff), Previous);
         QVERIFY(!QApplication::overrideCursor());
     }
 
 private:
     static QByteArray typeNs() { return QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8(); }
 
-    void start(const QByteArray &config)
+    // The demo account's file, aimed at `endpoint`.
+    static ConfigBuilder configFor(const QUrl &endpoint)
     {
-        const QString configPath = m_dir->filePath(u"quorvane.ini"_s);
-        if (!config.isEmpty())
-            QVERIFY(writeFile(configPath, config));
-        m_dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
-        m_dialog->SetTempFile(TextForms::toAnsi(m_handOff));
-        m_dialog->SetConfigFile(TextForms::toAnsi(configPath));
-        m_dialog->show();
+        ConfigBuilder config;
+        config.endpoint(endpoint);
+        return config;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    void start(const ConfigBuilder &config) { m_fixture->start(config.bytes()); }
+    TFicheQuorvaneRecupDevis *dialog() const { return m_fixture->dialog(); }
+
+    std::unique_ptr<DialogFixture> m_fixture;
     std::unique_ptr<QuorvanePlatform> m_platform;
-    std::unique_ptr<MessageCapture> m_messages;
-    std::unique_ptr<ShellCapture> m_shell;
-    std::unique_ptr<TFicheQuorvaneRecupDevis> m_dialog;
-    QString m_handOff;
 };
 
 QTEST_MAIN(TestWorkflows)

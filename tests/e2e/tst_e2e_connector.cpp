@@ -3,9 +3,11 @@
 // dialog, and the hand-off file is compared byte for byte with the quote that the platform holds.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
+#include "ConfigBuilder.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
 #include "SoapFixtures.h"
+#include "TestFiles.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -81,22 +83,6 @@ void tieToThisProcess(QProcess &process)
 #else
     Q_UNUSED(process);
 #endif
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes, QFileDevice::Permissions permissions = {})
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return permissions == QFileDevice::Permissions() || file.setPermissions(permissions);
-}
-
-std::optional<QByteArray> readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return file.readAll();
 }
 
 // Leaves a failed process's output in the failure message.
@@ -189,9 +175,10 @@ private:
         QVERIFY(QDir(dir.path()).mkpath(u"runtime"_s));
         QVERIFY(QFile::setPermissions(
             dir.filePath(u"runtime"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        QVERIFY(writeFile(dir.filePath(u"bin/xdg-open"_s),
-            u"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n"_s.arg(urls).toUtf8(),
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        const QString opener = dir.filePath(u"bin/xdg-open"_s);
+        QVERIFY(TestFiles::write(opener, u"#!/bin/sh\nprintf '%s\\n' \"$1\" >>'%1'\n"_s.arg(urls).toUtf8()));
+        QVERIFY(
+            QFile::setPermissions(opener, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
         tieToThisProcess(connector);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -202,7 +189,7 @@ private:
         environment.remove(u"WAYLAND_DISPLAY"_s);
         // In a sanitizer build the connector's own leaks count (its exit status turns non-zero), but not the one
         // block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit.
-        QVERIFY(writeFile(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
+        QVERIFY(TestFiles::write(dir.filePath(u"lsan.supp"_s), "leak:libdbus-1.so\n"));
         environment.insert(u"ASAN_OPTIONS"_s, environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=1"_s);
         environment.insert(u"LSAN_OPTIONS"_s, u"suppressions="_s + dir.filePath(u"lsan.supp"_s));
         connector.setProcessEnvironment(environment);
@@ -286,16 +273,13 @@ private Q_SLOTS:
         const QString config = dir.filePath(u"quorvane.ini"_s);
         const QString urls = dir.filePath(u"urls.txt"_s);
         if (earlierFile)
-            QVERIFY(writeFile(handoff, *earlierFile));
+            QVERIFY(TestFiles::write(handoff, *earlierFile));
 
         QuorvanePlatform platform;
         QVERIFY(platform.listen() != 0);
         QSignalSpy saved(&platform, &QuorvanePlatform::configurationSaved);
 
-        QVERIFY(writeFile(config,
-            u"[General]\nVersion=1\nModeInsert=1\nFnsCode=AF\n\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
-            "MotDePasse=demo\n\n[Service]\nAdresse=%1\n"_s.arg(platform.endpointUrl().toString())
-                .toUtf8()));
+        QVERIFY(TestFiles::write(config, ConfigBuilder().modeInsert("1").endpoint(platform.endpointUrl()).bytes()));
 
         QProcess connector;
         startConnector(connector, dir, urls, handoff, config);
@@ -311,8 +295,7 @@ private Q_SLOTS:
                                       : u"the connector opened no configurator page within 30 s"_s,
                 connector)
                       .constData());
-        const QStringList opened
-            = QString::fromUtf8(readFile(urls).value_or(QByteArray())).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList opened = QString::fromUtf8(TestFiles::read(urls)).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(opened.size(), 1);
         const QString url = opened.constFirst();
         QVERIFY2(url.startsWith(platform.baseUrl().resolved(QUrl(u"/configurateur?"_s)).toString()), qPrintable(url));
@@ -370,7 +353,7 @@ private Q_SLOTS:
             u"setInfoClient"_s, u"getUrlProject"_s};
         if (button == Button::Annuler) {
             QCOMPARE(platform.callOperations(), sessionStart);
-            QCOMPARE(readFile(handoff), earlierFile);
+            QCOMPARE(TestFiles::read(handoff), earlierFile.value_or(TestFiles::Absent));
             return;
         }
 
@@ -382,16 +365,16 @@ private Q_SLOTS:
         QVERIFY(quote->configurationSaved);
         // The hand-off file is the quote's XML in the 8-bit code page, then the string list's CR LF, nothing else.
         const QByteArray expected = quote->toXml().toLocal8Bit() + "\r\n";
-        const std::optional<QByteArray> written = readFile(handoff);
-        QVERIFY2(written, "no hand-off file");
-        QCOMPARE(*written, expected);
+        const QByteArray written = TestFiles::read(handoff);
+        QVERIFY2(written != TestFiles::Absent, "no hand-off file");
+        QCOMPARE(written, expected);
         for (const QString &setting : door) {
             const QString name = setting.section(u'=', 0, 0);
             const QString value = setting.section(u'=', 1);
             if (name == u"quantite")
-                QVERIFY(written->contains(u"<quantite>%1</quantite>"_s.arg(value).toUtf8()));
+                QVERIFY(written.contains(u"<quantite>%1</quantite>"_s.arg(value).toUtf8()));
             else
-                QVERIFY2(QString::fromUtf8(*written).contains(
+                QVERIFY2(QString::fromUtf8(written).contains(
                              QRegularExpression(u"<option code=\"%1\"[^>]*valeur=\"%2\""_s.arg(name, value))),
                     qPrintable(setting));
         }
@@ -417,7 +400,7 @@ private Q_SLOTS:
         QVERIFY(dir.isValid());
         const QString handoff = dir.filePath(u"retour.xml"_s);
         const QByteArray earlier = "<devis>ancien</devis>\r\n";
-        QVERIFY(writeFile(handoff, earlier));
+        QVERIFY(TestFiles::write(handoff, earlier));
         const QString urls = dir.filePath(u"urls.txt"_s);
 
         const QByteArray typeNs = QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
@@ -433,10 +416,7 @@ private Q_SLOTS:
         server.closeConnectionsAfter(std::chrono::milliseconds(StartLimitMs + SessionStartLimitMs + RetrievalLimitMs));
 
         const QString config = dir.filePath(u"quorvane.ini"_s);
-        QVERIFY(writeFile(config,
-            u"[General]\nVersion=1\nFnsCode=AF\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\nMotDePasse=demo\n"
-            "[Service]\nAdresse=%1\n"_s.arg(server.url(u"/ws"_s).toString())
-                .toUtf8()));
+        QVERIFY(TestFiles::write(config, ConfigBuilder().endpoint(server.url(u"/ws"_s)).bytes()));
 
         QProcess connector;
         startConnector(connector, dir, urls, handoff, config);
@@ -481,7 +461,7 @@ private Q_SLOTS:
         qInfo("%s: the connector ended %lld ms after the user left", QTest::currentDataTag(), clock.elapsed());
         if (connector.exitStatus() != QProcess::NormalExit || connector.exitCode() != 0)
             QFAIL(describe(u"the connector"_s, connector).constData());
-        QCOMPARE(readFile(handoff), std::optional<QByteArray>(earlier));
+        QCOMPARE(TestFiles::read(handoff), earlier);
         QCOMPARE(
             server.requests().constLast().header("SOAPAction"), QByteArray("\"urn:xmethods-delayed-quotes#save\""));
     }

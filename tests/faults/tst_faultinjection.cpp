@@ -3,10 +3,13 @@
 // SPDX-License-Identifier: MIT
 #include "BoundedText.h"
 #include "CapturingServer.h"
-#include "PlatformCapture.h"
+#include "ConfigBuilder.h"
+#include "DialogFixture.h"
 #include "QuorvaneContract.h"
+#include "ScopedProxyFactory.h"
 #include "SoapFixtures.h"
 #include "StringList.h"
+#include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
 
 #include <QDir>
@@ -14,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -89,11 +91,7 @@ QByteArray typeNs()
     return QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
 }
 
-QByteArray operationOf(const CapturedRequest &request)
-{
-    const QByteArray action = request.header("SOAPAction");
-    return action.mid(action.indexOf('#') + 1).chopped(1);
-}
+using SoapFixtures::operationOf;
 
 // What a sound platform answers, with a real quote for getDataConfigurator.
 CannedReply goodAnswer(const CapturedRequest &request)
@@ -192,18 +190,6 @@ CannedReply faultyAnswer(Fault fault, const CapturedRequest &request)
         break;
     }
     return reply;
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
 }
 
 QStringList entriesOf(const QString &folder)
@@ -366,16 +352,13 @@ class TestFaultInjection : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
+        m_fixture = std::make_unique<DialogFixture>();
+        QVERIFY(m_fixture->isValid());
         m_server = std::make_unique<CapturingServer>();
         QVERIFY(m_server->port() != 0);
-        m_messages = std::make_unique<MessageCapture>();
-        m_shell = std::make_unique<ShellCapture>();
-        m_handOff = m_dir->filePath(u"devis.xml"_s);
         m_idleLimit = std::chrono::seconds(120);
         // The dialog's own proxy, aimed at the test server, with the idle limit a row asks for.
-        TFicheQuorvaneRecupDevis::setProxyFactory([this](bool, const UnicodeString &, THTTPRIO *) {
+        m_factory = std::make_unique<ScopedProxyFactory>([this](bool, const UnicodeString &, THTTPRIO *) {
             THTTPRIO *rio = THTTPRIO::createOwnedByReferences();
             rio->setIdleTimeout(m_idleLimit);
             return NS_quorvane_plinthor::MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString(), rio);
@@ -384,17 +367,14 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        TFicheQuorvaneRecupDevis::setProxyFactory({});
-        m_dialog.reset();
-        m_shell.reset();
-        m_messages.reset();
+        m_factory.reset();
+        m_fixture->cleanup();
         m_server.reset();
         m_fileSystem.reset();
         // A folder made read-only by its permission bits would stay behind.
-        if (QFileInfo::exists(m_dir->filePath(u"cible"_s)))
-            QFile::setPermissions(m_dir->filePath(u"cible"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_dir.reset();
-        QVERIFY(!QApplication::overrideCursor());
+        if (QFileInfo::exists(m_fixture->path(u"cible"_s)))
+            QFile::setPermissions(m_fixture->path(u"cible"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_fixture.reset();
     }
 
     void platformFault_data()
@@ -442,8 +422,8 @@ private Q_SLOTS:
         QFETCH(bool, prepared);
         QFETCH(QString, error);
         if (prepared)
-            QVERIFY(writeFile(m_handOff, Previous));
-        const QByteArray before = prepared ? Previous : QByteArray("<absent>");
+            QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
+        const QByteArray before = prepared ? Previous : TestFiles::Absent;
         const bool atStart = operation != "save" && operation != "getDataConfigurator";
         if (fault == Fault::Stall) {
             m_idleLimit = ShortIdleLimit;
@@ -461,31 +441,31 @@ private Q_SLOTS:
 
         start();
         if (atStart && !error.isEmpty()) {
-            QTRY_COMPARE(m_messages->boxes.size(), 1);
+            QTRY_COMPARE(m_fixture->messages.boxes.size(), 1);
             // Coming back to the window does not start the session again, nor show the error again.
             const qsizetype requests = m_server->requests().size();
             QEvent deactivate(QEvent::WindowDeactivate);
             QEvent activate(QEvent::WindowActivate);
-            QCoreApplication::sendEvent(m_dialog.get(), &deactivate);
-            QCoreApplication::sendEvent(m_dialog.get(), &activate);
+            QCoreApplication::sendEvent(dialog(), &deactivate);
+            QCoreApplication::sendEvent(dialog(), &activate);
             QCoreApplication::processEvents();
             QCOMPARE(m_server->requests().size(), requests);
         } else {
-            QTRY_COMPARE(m_shell->urls.size(), 1);
-            m_dialog->btnDevisRecuperer->click();
+            QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+            dialog()->btnDevisRecuperer->click();
         }
         const qint64 elapsed = clock.elapsed();
 
         if (error.isEmpty()) {
             // The platform was slow, not wrong: the retrieval went through.
-            QVERIFY2(m_messages->boxes.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
-            QVERIFY(!m_dialog->isVisible());
-            QCOMPARE(readFile(m_handOff), QuoteInTheFile);
+            QVERIFY2(m_fixture->messages.boxes.isEmpty(), qPrintable(m_fixture->messages.texts().join(u'\n')));
+            QVERIFY(!dialog()->isVisible());
+            QCOMPARE(TestFiles::read(m_fixture->handOff), QuoteInTheFile);
             return;
         }
 
-        QCOMPARE(m_messages->boxes.size(), 1);
-        const MessageCapture::Box box = m_messages->boxes.front();
+        QCOMPARE(m_fixture->messages.boxes.size(), 1);
+        const MessageCapture::Box box = m_fixture->messages.boxes.front();
         QCOMPARE(box.kind, Platform::MessageKind::Error);
         QVERIFY2(box.text.contains(error), qPrintable(box.text.left(2000)));
         // What the service sent is shown in part: a box of megabytes would freeze in its text layout.
@@ -493,7 +473,7 @@ private Q_SLOTS:
         // The handler stopped at the faulty call: nothing was asked after it, nothing opened in the browser.
         QCOMPARE(operationOf(m_server->requests().constLast()), operation);
         if (atStart)
-            QVERIFY(m_shell->urls.isEmpty());
+            QVERIFY(m_fixture->shell.urls.isEmpty());
         if (fault == Fault::Stall)
             QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
         if (fault == Fault::Huge) {
@@ -526,13 +506,13 @@ private Q_SLOTS:
         const qint64 residentBefore = statusBytes("VmRSS");
         const bool peakReset = resetPeakResident();
         start();
-        QTRY_COMPARE(m_shell->urls.size(), 1);
-        m_dialog->btnDevisRecuperer->click();
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
         const qint64 peak = statusBytes("VmHWM");
-        QVERIFY2(m_messages->boxes.isEmpty(), qPrintable(m_messages->texts().join(u'\n')));
-        QVERIFY(!m_dialog->isVisible());
+        QVERIFY2(m_fixture->messages.boxes.isEmpty(), qPrintable(m_fixture->messages.texts().join(u'\n')));
+        QVERIFY(!dialog()->isVisible());
 
-        QFile file(m_handOff);
+        QFile file(m_fixture->handOff);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), lines * LargeLineInTheFile.size() + 2);
         QCOMPARE(file.read(LargeLineInTheFile.size()), LargeLineInTheFile);
@@ -561,9 +541,9 @@ private Q_SLOTS:
     {
         QFETCH(Target, target);
         QFETCH(bool, prepared);
-        const QString folder = m_dir->filePath(u"cible"_s);
+        const QString folder = m_fixture->path(u"cible"_s);
         QVERIFY(QDir().mkpath(folder));
-        m_handOff = folder + u"/devis.xml"_s;
+        m_fixture->handOff = folder + u"/devis.xml"_s;
         m_server->setHandler(goodAnswer);
 
         switch (target) {
@@ -574,14 +554,14 @@ private Q_SLOTS:
                 if (!mounted(m_fileSystem->mount(folder, 64)))
                     return;
                 if (prepared)
-                    QVERIFY(writeFile(m_handOff, Previous));
+                    QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
                 if (!mounted(m_fileSystem->remountReadOnly()))
                     return;
             } else {
                 // The file read-only too, as on a read-only mount (a writable one is rewritten in place).
                 if (prepared) {
-                    QVERIFY(writeFile(m_handOff, Previous));
-                    QVERIFY(QFile::setPermissions(m_handOff, QFile::ReadOwner));
+                    QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
+                    QVERIFY(QFile::setPermissions(m_fixture->handOff, QFile::ReadOwner));
                 }
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
             }
@@ -591,19 +571,19 @@ private Q_SLOTS:
             if (!mounted(m_fileSystem->mount(folder, 64)))
                 return;
             if (prepared)
-                QVERIFY(writeFile(m_handOff, Previous));
+                QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
             QCOMPARE(fillUp(folder + u"/remplissage"_s), ENOSPC);
             break;
         case Target::FileSizeLimit:
             if (prepared)
-                QVERIFY(writeFile(m_handOff, Previous));
+                QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
             break;
         }
         const QStringList entriesBefore = entriesOf(folder);
-        const QByteArray before = prepared ? Previous : QByteArray("<absent>");
+        const QByteArray before = prepared ? Previous : TestFiles::Absent;
 
         start();
-        QTRY_COMPARE(m_shell->urls.size(), 1);
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
         {
             // Smaller than the quote, so the write fails part-way through.
             std::unique_ptr<FileSizeLimit> limit;
@@ -611,14 +591,14 @@ private Q_SLOTS:
                 limit = std::make_unique<FileSizeLimit>(16);
                 QVERIFY(limit->active());
             }
-            m_dialog->btnDevisRecuperer->click();
+            dialog()->btnDevisRecuperer->click();
         }
 
-        QCOMPARE(m_messages->boxes.size(), 1);
-        const MessageCapture::Box box = m_messages->boxes.front();
+        QCOMPARE(m_fixture->messages.boxes.size(), 1);
+        const MessageCapture::Box box = m_fixture->messages.boxes.front();
         QCOMPARE(box.kind, Platform::MessageKind::Error);
-        QVERIFY2(
-            box.text.startsWith(u"Impossible d'écrire le fichier « "_s + m_handOff + u" » : "_s), qPrintable(box.text));
+        QVERIFY2(box.text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff + u" » : "_s),
+            qPrintable(box.text));
         // No half-written temporary file is left beside the target either.
         QCOMPARE(entriesOf(folder), entriesBefore);
         QCOMPARE(operationOf(m_server->requests().constLast()), QByteArray("getDataConfigurator"));
@@ -662,28 +642,28 @@ private Q_SLOTS:
     {
         QFETCH(PathKind, kind);
         QFETCH(bool, written);
-        const QString folder = m_dir->filePath(u"cible"_s);
-        const QString elsewhere = m_dir->filePath(u"ailleurs"_s);
+        const QString folder = m_fixture->path(u"cible"_s);
+        const QString elsewhere = m_fixture->path(u"ailleurs"_s);
         QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
         const QString path = folder + u"/devis.xml"_s;
         QString fileWritten = path; // the file that takes the text, when it is written
         BindMounts mounts;
         switch (kind) {
         case PathKind::FileInWritableFolder:
-            QVERIFY(writeFile(path, Previous));
+            QVERIFY(TestFiles::write(path, Previous));
             break;
         case PathKind::WritableFileInReadOnlyFolder: {
             // The file is writable; the folder takes no new file (root ignores mode bits: a read-only bind mount of
             // the folder, then the file itself bound writable over its own place).
             const QString writable = elsewhere + u"/devis.xml"_s;
-            QVERIFY(writeFile(writable, Previous));
-            QVERIFY(writeFile(path, QByteArray()));
+            QVERIFY(TestFiles::write(writable, Previous));
+            QVERIFY(TestFiles::write(path, QByteArray()));
             if (::geteuid() == 0) {
                 if (!mounted(mounts.bind(folder, folder, true)) || !mounted(mounts.bind(writable, path)))
                     return;
                 fileWritten = writable;
             } else {
-                QVERIFY(writeFile(path, Previous));
+                QVERIFY(TestFiles::write(path, Previous));
                 QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
             }
             break;
@@ -693,13 +673,13 @@ private Q_SLOTS:
             break;
         case PathKind::Device:
             // The null device bound over a file of the folder: what a device node there would be.
-            QVERIFY(writeFile(path, QByteArray()));
+            QVERIFY(TestFiles::write(path, QByteArray()));
             if (!mounted(mounts.bind(u"/dev/null"_s, path)))
                 return;
             break;
         case PathKind::LinkToFile:
             fileWritten = elsewhere + u"/vrai.xml"_s;
-            QVERIFY(writeFile(fileWritten, Previous + Previous));
+            QVERIFY(TestFiles::write(fileWritten, Previous + Previous));
             QVERIFY(QFile::link(u"../ailleurs/vrai.xml"_s, path));
             break;
         case PathKind::DanglingLink:
@@ -731,7 +711,7 @@ private Q_SLOTS:
         QCOMPARE(!QFileInfo(u"/dev/null"_s).isFile(), nullWasDevice);
         if (written) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
-            QCOMPARE(readFile(fileWritten), QByteArray("<devis>cr\xc3\xa8me</devis>\r\n"));
+            QCOMPARE(TestFiles::read(fileWritten), QByteArray("<devis>cr\xc3\xa8me</devis>\r\n"));
             // Written in place: the same file, not a new one put in its place.
             if (kind != PathKind::FileInWritableFolder)
                 QCOMPARE(inodeOf(fileWritten), inode);
@@ -745,17 +725,9 @@ private Q_SLOTS:
     }
 
 private:
-    void start()
-    {
-        const QString configPath = m_dir->filePath(u"quorvane.ini"_s);
-        QVERIFY(writeFile(configPath,
-            "[General]\r\nVersion=1\r\nModeInsert=1\r\nFnsCode=AF\r\n[Utilisateur]\r\nCompte=DEMO\r\n"
-            "Identifiant=demo\r\nMotDePasse=demo\r\n[Update]\r\nDevisId=\r\nDevisRef=\r\n"));
-        m_dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
-        m_dialog->SetTempFile(TextForms::toAnsi(m_handOff));
-        m_dialog->SetConfigFile(TextForms::toAnsi(configPath));
-        m_dialog->show();
-    }
+    // The demo account in creation mode; the proxy factory aims the dialog at the test server.
+    void start() { m_fixture->start(ConfigBuilder().modeInsert("1").quote({}, {}).bytes()); }
+    TFicheQuorvaneRecupDevis *dialog() const { return m_fixture->dialog(); }
 
     // False when the file system could not be prepared; the case is then failed (CI runs as root and can
     // mount) or skipped (elsewhere it cannot be made).
@@ -773,26 +745,23 @@ private:
     // The dialog is still usable, the hand-off file still as it was, and cancelling still ends it.
     void expectUsableAndUntouched(const QByteArray &before)
     {
-        QVERIFY(m_dialog->isVisible());
-        QVERIFY(m_dialog->btnDevisRecuperer->isEnabled());
-        QVERIFY(m_dialog->btnAnnulerRecuperation->isEnabled());
+        QVERIFY(dialog()->isVisible());
+        QVERIFY(dialog()->btnDevisRecuperer->isEnabled());
+        QVERIFY(dialog()->btnAnnulerRecuperation->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(readFile(m_handOff), before);
+        QCOMPARE(TestFiles::read(m_fixture->handOff), before);
         const qsizetype requests = m_server->requests().size();
-        m_dialog->btnAnnulerRecuperation->click();
-        QVERIFY(!m_dialog->isVisible());
+        dialog()->btnAnnulerRecuperation->click();
+        QVERIFY(!dialog()->isVisible());
         QCOMPARE(m_server->requests().size(), requests);
-        QCOMPARE(m_messages->boxes.size(), 1);
-        QCOMPARE(readFile(m_handOff), before);
+        QCOMPARE(m_fixture->messages.boxes.size(), 1);
+        QCOMPARE(TestFiles::read(m_fixture->handOff), before);
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<DialogFixture> m_fixture;
     std::unique_ptr<CapturingServer> m_server;
-    std::unique_ptr<MessageCapture> m_messages;
-    std::unique_ptr<ShellCapture> m_shell;
+    std::unique_ptr<ScopedProxyFactory> m_factory;
     std::unique_ptr<TinyFileSystem> m_fileSystem;
-    std::unique_ptr<TFicheQuorvaneRecupDevis> m_dialog;
-    QString m_handOff;
     std::chrono::milliseconds m_idleLimit {};
 };
 

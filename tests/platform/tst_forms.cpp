@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "CaptionFit.h"
 #include "Forms.h"
-#include "support/PlatformCapture.h"
+#include "PlatformCapture.h"
 
 #include <QLabel>
 #include <QPushButton>

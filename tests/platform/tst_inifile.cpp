@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "Exception.h"
 #include "IniFile.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,10 +74,7 @@ void TestIniFile::init()
 QString TestIniFile::writeFile(const QString &name, const QByteArray &bytes)
 {
     const QString path = m_dir->filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return {};
-    return path;
+    return TestFiles::write(path, bytes) ? path : QString();
 }
 
 void TestIniFile::texts_data()

@@ -4,11 +4,11 @@
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "PlatformCapture.h"
 #include "Shell.h"
 #include "StyleManager.h"
 #include "SubstituteFonts.h"
 #include "ZembrelResources.h"
-#include "support/PlatformCapture.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: the quorvane-plateforme executable, as scripts and people start it.
 // SPDX-License-Identifier: MIT
 #include "SoapTestClient.h"
+#include "TestFiles.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -65,10 +66,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"comptes.ini"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[essai]\ncompte=ACME\nidentifiant=jeanne\nmotdepasse=s3cret ; x\n");
-        file.close();
+        QVERIFY(TestFiles::write(path, "[essai]\ncompte=ACME\nidentifiant=jeanne\nmotdepasse=s3cret ; x\n"));
 
         QProcess process;
         const QString endpoint = start(process, {u"--comptes"_s, path, u"--scenario"_s, u"info-client-refusee"_s});

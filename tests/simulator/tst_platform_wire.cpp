@@ -3,6 +3,7 @@
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
 #include "SoapTestClient.h"
+#include "TestFiles.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
@@ -667,10 +668,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"comptes.ini"_s);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        QVERIFY(TestFiles::write(path, content));
 
         QString message;
         const bool loaded = m_platform->loadAccounts(path, &message);

@@ -1,11 +1,11 @@
 <?php
 // ConfigurateurZembrel benchmark: PHP's SoapClient in WSDL mode doing what the connector does, one run per process.
-// Usage: php soap_peer.php session WSDL_URL | php soap_peer.php retrieve WSDL_URL FILE
+// Usage: php soap_peer.php session WSDL_URL | retrieve WSDL_URL FILE | reopen WSDL_URL REFERENCE
 // Prints "calls_ms <milliseconds>" for the timed part, as bench_soap_session does.
 // SPDX-License-Identifier: MIT
 
-if ($argc < 3 || !in_array($argv[1], ['session', 'retrieve'], true) || ($argv[1] === 'retrieve') !== ($argc === 4)) {
-    fwrite(STDERR, "usage: php soap_peer.php session WSDL_URL | retrieve WSDL_URL FILE\n");
+if ($argc < 3 || !in_array($argv[1], ['session', 'retrieve', 'reopen'], true) || ($argv[1] !== 'session') !== ($argc === 4)) {
+    fwrite(STDERR, "usage: php soap_peer.php session WSDL_URL | retrieve WSDL_URL FILE | reopen WSDL_URL REFERENCE\n");
     exit(2);
 }
 if (!extension_loaded('soap')) {
@@ -38,6 +38,18 @@ function start_session($wsdl)
 if ($argv[1] === 'session') {
     $start = hrtime(true);
     start_session($argv[2]);
+    printf("calls_ms %.3f\n", (hrtime(true) - $start) / 1e6);
+    exit(0);
+}
+
+// The reopen check of zembrel-diag: login, open, the configurator page.
+if ($argv[1] === 'reopen') {
+    $start = hrtime(true);
+    $client = new SoapClient($argv[2], ['exceptions' => true]);
+    $session = $client->authenticatePlinthor('DEMO', 'demo', 'demo');
+    if (!$client->open($session, $argv[3])) fail('open answered false');
+    $url = $client->getUrlProject($session, ['refProd' => 'PORTE_GAR', 'refFourn' => 'ZEMBREL44', 'idPos' => '']);
+    if (strncmp($url, 'http://', 7) !== 0) fail('getUrlProject gave no address');
     printf("calls_ms %.3f\n", (hrtime(true) - $start) / 1e6);
     exit(0);
 }

@@ -9,6 +9,8 @@
 
 namespace SoapFixtures {
 
+/** The operation a request calls, as its SOAPAction names it (`"urn:…#save"` gives `save`). */
+QByteArray operationOf(const CapturedRequest &request);
 /** An envelope around `body`, with the usual namespaces and ns2 bound to the type namespace. */
 QByteArray envelope(const QByteArray &body, const QByteArray &typeNamespace);
 /** `<ns1:{op}Response><return xsi:type=…>{value}</return></ns1:{op}Response>` in an envelope. */

@@ -4,6 +4,12 @@
 
 namespace SoapFixtures {
 
+QByteArray operationOf(const CapturedRequest &request)
+{
+    const QByteArray action = request.header("SOAPAction");
+    return action.mid(action.indexOf('#') + 1).chopped(1);
+}
+
 QByteArray envelope(const QByteArray &body, const QByteArray &typeNamespace)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -24,8 +30,7 @@ QByteArray answer(const QByteArray &operation, const QByteArray &resultXml, cons
 
 CannedReply plausibleAnswer(const CapturedRequest &request, const QByteArray &typeNamespace)
 {
-    QByteArray op = request.header("SOAPAction");
-    op = op.mid(op.indexOf('#') + 1).chopped(1);
+    const QByteArray op = operationOf(request);
     QByteArray result;
     if (op == "createDocument" || op == "setInfoClient" || op == "setInfoDocument" || op == "open")
         result = "<return xsi:type=\"xsd:boolean\">true</return>";

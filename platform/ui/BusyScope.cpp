@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: MIT
 #include "BusyScope.h"
 
+#include "BlockingWait.h"
 #include "Exception.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+
+#include <utility>
 
 namespace {
 BusyScope *currentScope = nullptr;
@@ -30,12 +33,17 @@ BusyScope::BusyScope(QWidget *form, const QList<QWidget *> &disabled, const QLis
         setCursor(control, Qt::ArrowCursor);
     }
     qApp->installEventFilter(this);
+    // The blocking calls made meanwhile wait through exec(), which lets the way out end them.
+    if (!m_outer)
+        m_previousWait = Platform::setBlockingWait(&BusyScope::exec);
     currentScope = this;
 }
 
 BusyScope::~BusyScope()
 {
     currentScope = m_outer;
+    if (!m_outer)
+        Platform::setBlockingWait(std::move(m_previousWait));
     // Deliver what queued up during the call while the filter still sorts it out.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(this);

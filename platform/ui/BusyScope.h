@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "BlockingWait.h"
+
 #include <QCursor>
 #include <QList>
 #include <QObject>
@@ -30,7 +32,8 @@ public:
     bool left() const { return m_left; }
 
     // Runs the nested loop of a blocking call until it quits, or at once when the user leaves the busy form. Without
-    // a busy form, user input waits until the call has ended.
+    // a busy form, user input waits until the call has ended. The outermost scope installs it as the blocking wait
+    // of the core while it lives.
     static void exec(QEventLoop &loop);
 
 Q_SIGNALS:
@@ -56,5 +59,6 @@ private:
     QList<QPointer<QWidget>> m_usable;
     QList<Cursor> m_cursors; // as they were before
     BusyScope *m_outer = nullptr;
+    Platform::BlockingWait m_previousWait; // of the outermost scope only
     bool m_left = false;
 };

@@ -1,0 +1,36 @@
+// ConfigurateurZembrel: how a blocking call waits for its end.
+// SPDX-License-Identifier: MIT
+#include "BlockingWait.h"
+
+#include <QEventLoop>
+
+#include <utility>
+
+namespace Platform {
+
+namespace {
+
+BlockingWait &installedWait()
+{
+    static BlockingWait wait;
+    return wait;
+}
+
+} // namespace
+
+void waitForBlockingCall(QEventLoop &loop)
+{
+    if (const BlockingWait &wait = installedWait()) {
+        wait(loop);
+        return;
+    }
+    // Nothing sorts the user's input out: none is taken during the call.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+BlockingWait setBlockingWait(BlockingWait wait)
+{
+    return std::exchange(installedWait(), std::move(wait));
+}
+
+} // namespace Platform

@@ -1,0 +1,34 @@
+// ConfigurateurZembrel tests: the dialog's proxy factory replaced for one scope, each call recorded.
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "UnitFicheQuorvane.h"
+
+#include <QList>
+
+/**
+ * While alive, the dialog builds its proxy through `factory` (the real MakeQuorvaneProxy when it is empty, or
+ * one that hands out `service`); the factory in place before comes back at the end of the scope.
+ */
+class ScopedProxyFactory
+{
+public:
+    struct Call
+    {
+        bool fromWsdl;
+        UnicodeString address;
+        THTTPRIO *proxyObject;
+    };
+
+    explicit ScopedProxyFactory(TFicheQuorvaneRecupDevis::ProxyFactory factory = {});
+    explicit ScopedProxyFactory(NS_quorvane_plinthor::QuorvanePortType *service);
+    ~ScopedProxyFactory();
+    ScopedProxyFactory(const ScopedProxyFactory &) = delete;
+    ScopedProxyFactory &operator=(const ScopedProxyFactory &) = delete;
+
+    QList<Call> calls;
+
+private:
+    TFicheQuorvaneRecupDevis::ProxyFactory m_factory;
+    TFicheQuorvaneRecupDevis::ProxyFactory m_previous;
+};
