@@ -3,6 +3,7 @@
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "EntryTexts.h"
 #include "Exception.h"
 #include "Forms.h"
 #include "StyleManager.h"
@@ -20,7 +21,7 @@ int main(int argc, char *argv[])
 
     try {
         if (ParamCount() != 2) {
-            ShowMessage(u"Verifiez vos paramétres !\n1. Fichier temp.\n2. Fichier config Quorvane."_s);
+            ShowMessage(EntryTexts::wrongArguments());
         } else {
             Application->Initialize();
             Application->MainFormOnTaskBar = true;

@@ -10,7 +10,6 @@
 using namespace NS_quorvane_plinthor;
 using TextForms::fromAnsi;
 
-
 void TFicheQuorvaneRecupDevis::FormActivate()
 {
     Platform::guardHandler([this] {
@@ -46,7 +45,8 @@ void TFicheQuorvaneRecupDevis::FormActivate()
 
         const UnicodeString url = whileBusy([this] {
             getUrlProjectStruct project;
-            SessionRecords::fillConfiguratorRequest(project, fromAnsi(FRefProd), fromAnsi(FRefFourn), fromAnsi(FDevisId));
+            SessionRecords::fillConfiguratorRequest(
+                project, fromAnsi(FRefProd), fromAnsi(FRefFourn), fromAnsi(FDevisId));
             return FService->getUrlProject(FSession, &project);
         });
         const AnsiString shellUrl = TextForms::toAnsi(url);

@@ -163,8 +163,7 @@ QList<MemberInfo> FailureType::memberTable()
 
 namespace {
 
-template<class R>
-TypeInfo recordType(const QString &name)
+template <class R> TypeInfo recordType(const QString &name)
 {
     return classTypeInfo<R>(name, TypeKind::Class, R::memberTable());
 }
@@ -180,8 +179,7 @@ TypeInfo arrayType(const QString &name, const TypeInfo &element)
 
 } // namespace
 
-template<>
-const TypeInfo &typeInfoOf<typeDocChoice>()
+template <> const TypeInfo &typeInfoOf<typeDocChoice>()
 {
     static const TypeInfo info = [] {
         TypeInfo t;
@@ -193,50 +191,43 @@ const TypeInfo &typeInfoOf<typeDocChoice>()
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<MyArrayOfAssistantStructType>()
+template <> const TypeInfo &typeInfoOf<MyArrayOfAssistantStructType>()
 {
     static const TypeInfo info = arrayType(u"MyArrayOfAssistantStructType"_s, typeInfoOf<assistantStruct>());
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<infoDocumentStruct>()
+template <> const TypeInfo &typeInfoOf<infoDocumentStruct>()
 {
     static const TypeInfo info = recordType<infoDocumentStruct>(u"infoDocumentStruct"_s);
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<infoClientStruct>()
+template <> const TypeInfo &typeInfoOf<infoClientStruct>()
 {
     static const TypeInfo info = recordType<infoClientStruct>(u"infoClientStruct"_s);
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<getUrlProjectStruct>()
+template <> const TypeInfo &typeInfoOf<getUrlProjectStruct>()
 {
     static const TypeInfo info = recordType<getUrlProjectStruct>(u"getUrlProjectStruct"_s);
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<getUrlConfiguratorsStruct>()
+template <> const TypeInfo &typeInfoOf<getUrlConfiguratorsStruct>()
 {
     static const TypeInfo info = recordType<getUrlConfiguratorsStruct>(u"getUrlConfiguratorsStruct"_s);
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<assistantStruct>()
+template <> const TypeInfo &typeInfoOf<assistantStruct>()
 {
     static const TypeInfo info = recordType<assistantStruct>(u"assistantStruct"_s);
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<FailureType>()
+template <> const TypeInfo &typeInfoOf<FailureType>()
 {
     static const TypeInfo info = [] {
         TypeInfo t = classTypeInfo<FailureType>(u"FailureType"_s, TypeKind::Fault, FailureType::memberTable());
@@ -252,8 +243,7 @@ const TypeInfo &typeInfoOf<FailureType>()
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<TStringDynArray>()
+template <> const TypeInfo &typeInfoOf<TStringDynArray>()
 {
     static const TypeInfo info = arrayType(u"TStringDynArray"_s, typeInfoOf<QString>());
     return info;

@@ -171,21 +171,12 @@ public:
 
 } // namespace NS_quorvane_plinthor
 
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::typeDocChoice>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::MyArrayOfAssistantStructType>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::infoDocumentStruct>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::infoClientStruct>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::getUrlProjectStruct>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::getUrlConfiguratorsStruct>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::assistantStruct>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::FailureType>();
-template<>
-const TypeInfo &typeInfoOf<NS_quorvane_plinthor::TStringDynArray>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::typeDocChoice>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::MyArrayOfAssistantStructType>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::infoDocumentStruct>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::infoClientStruct>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::getUrlProjectStruct>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::getUrlConfiguratorsStruct>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::assistantStruct>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::FailureType>();
+template <> const TypeInfo &typeInfoOf<NS_quorvane_plinthor::TStringDynArray>();

@@ -37,8 +37,8 @@ class QuorvanePortTypeStub final : public InvokableStub<QuorvanePortType>
 public:
     using InvokableStub::InvokableStub;
 
-    UnicodeString authenticatePlinthor(const UnicodeString loginR, const UnicodeString loginU,
-                                       const UnicodeString passU) override
+    UnicodeString authenticatePlinthor(
+        const UnicodeString loginR, const UnicodeString loginU, const UnicodeString passU) override
     {
         return call(OpAuthenticatePlinthor, {loginR, loginU, passU}).toString();
     }
@@ -49,10 +49,7 @@ public:
             list.append(static_cast<assistantStruct *>(record));
         return list;
     }
-    bool createDocument(const UnicodeString session) override
-    {
-        return call(OpCreateDocument, {session}).toBool();
-    }
+    bool createDocument(const UnicodeString session) override { return call(OpCreateDocument, {session}).toBool(); }
     bool setInfoClient(const UnicodeString session, const infoClientStruct *data) override
     {
         return call(OpSetInfoClient, {session, SoapValues::record(data)}).toBool();
@@ -69,10 +66,7 @@ public:
     {
         return call(OpGetUrlConfigurators, {session, SoapValues::record(data)}).toString();
     }
-    UnicodeString save(const UnicodeString session) override
-    {
-        return call(OpSave, {session}).toString();
-    }
+    UnicodeString save(const UnicodeString session) override { return call(OpSave, {session}).toString(); }
     bool open(const UnicodeString session, const UnicodeString refQuorvane) override
     {
         return call(OpOpen, {session, refQuorvane}).toBool();
@@ -89,7 +83,7 @@ public:
 
 ParamInfo param(const QString &name, const TypeInfo &type)
 {
-    return ParamInfo{name, &type, true};
+    return ParamInfo {name, &type, true};
 }
 
 } // namespace
@@ -111,9 +105,8 @@ const InterfaceInfo &QuorvanePortType::interfaceInfo()
         i.name = u"QuorvanePortType"_s;
         i.iid = iid();
         i.operations = {
-            {u"authenticatePlinthor"_s,
-             {param(u"loginR"_s, text), param(u"loginU"_s, text), param(u"passU"_s, text)},
-             &text},
+            {u"authenticatePlinthor"_s, {param(u"loginR"_s, text), param(u"loginU"_s, text), param(u"passU"_s, text)},
+                &text},
             {u"getListAssistant"_s, {session}, &typeInfoOf<MyArrayOfAssistantStructType>()},
             {u"createDocument"_s, {session}, &boolean},
             {u"setInfoClient"_s, {session, param(u"data"_s, typeInfoOf<infoClientStruct>())}, &boolean},

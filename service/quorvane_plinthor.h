@@ -20,8 +20,9 @@ public:
     /** The operations in interface order, with their parameters and results. */
     static const InterfaceInfo &interfaceInfo();
 
-    virtual UnicodeString authenticatePlinthor(const UnicodeString loginR, const UnicodeString loginU,
-                                               const UnicodeString passU) = 0;
+    virtual UnicodeString authenticatePlinthor(
+        const UnicodeString loginR, const UnicodeString loginU, const UnicodeString passU)
+        = 0;
     virtual MyArrayOfAssistantStructType getListAssistant(const UnicodeString session) = 0;
     virtual bool createDocument(const UnicodeString session) = 0;
     virtual bool setInfoClient(const UnicodeString session, const infoClientStruct *data) = 0;
@@ -52,8 +53,8 @@ extern const UnicodeString DefaultPortName;
  * the factory makes one, which goes with the last reference; one given by the caller stays the caller's.
  * Returns an empty reference when the proxy does not provide the interface.
  */
-_di_QuorvanePortType MakeQuorvaneProxy(bool fromWsdl = false, const UnicodeString address = UnicodeString(),
-                                       THTTPRIO *proxyObject = nullptr);
+_di_QuorvanePortType MakeQuorvaneProxy(
+    bool fromWsdl = false, const UnicodeString address = UnicodeString(), THTTPRIO *proxyObject = nullptr);
 
 /** Registers the interface and its types with the SOAP runtime; runs once at process start. */
 void RegisterQuorvaneTypes();

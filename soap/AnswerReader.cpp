@@ -249,8 +249,8 @@ QVariant readResult(const HttpAnswer &answer, const RegisteredInterface &iface, 
     return readResult(answer, SoapTree::parse(answer.body), iface, operation);
 }
 
-QVariant readResult(const HttpAnswer &answer, const SoapDocument &doc, const RegisteredInterface &,
-                    const OperationInfo &operation)
+QVariant readResult(
+    const HttpAnswer &answer, const SoapDocument &doc, const RegisteredInterface &, const OperationInfo &operation)
 {
     if (doc.problem != SoapDocument::Problem::None)
         raiseUnusable(doc, answer);

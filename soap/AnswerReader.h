@@ -20,6 +20,6 @@ namespace AnswerReader {
 QVariant readResult(const HttpAnswer &answer, const RegisteredInterface &iface, const OperationInfo &operation);
 /** The same, for an answer whose body was read into `doc` as it arrived (SoapTreeBuilder). */
 QVariant readResult(const HttpAnswer &answer, const SoapDocument &doc, const RegisteredInterface &iface,
-                    const OperationInfo &operation);
+    const OperationInfo &operation);
 
 } // namespace AnswerReader

@@ -56,8 +56,7 @@ public:
         m_xml.writeStartElement(iface.nameSpace, op.name);
         for (qsizetype i = 0; i < op.params.size(); ++i) {
             const ParamInfo &param = op.params.at(i);
-            writeValue(iface.wireNameOf(op.name, param.name), *param.type,
-                       i < args.size() ? args.at(i) : QVariant());
+            writeValue(iface.wireNameOf(op.name, param.name), *param.type, i < args.size() ? args.at(i) : QVariant());
         }
         m_xml.writeEndElement();
 
@@ -169,10 +168,11 @@ private:
         const QList<void *> records = ofRecords ? SoapValues::toRecordList(value) : QList<void *>();
         const qsizetype count = ofRecords ? records.size() : strings.size();
         if (const auto xmlType = RemClassRegistry()->xmlTypeOf(element)) {
-            const QString prefix = xmlType->nameSpace == SoapNames::xsd() ? u"xsd"_s : m_prefixes.value(xmlType->nameSpace);
+            const QString prefix
+                = xmlType->nameSpace == SoapNames::xsd() ? u"xsd"_s : m_prefixes.value(xmlType->nameSpace);
             if (!prefix.isEmpty())
-                m_xml.writeAttribute(SoapNames::encoding(), u"arrayType"_s,
-                                     u"%1:%2[%3]"_s.arg(prefix, xmlType->name).arg(count));
+                m_xml.writeAttribute(
+                    SoapNames::encoding(), u"arrayType"_s, u"%1:%2[%3]"_s.arg(prefix, xmlType->name).arg(count));
         }
         for (qsizetype i = 0; i < count; ++i)
             writeValue(u"item"_s, element, ofRecords ? SoapValues::record(records.at(i)) : QVariant(strings.at(i)));

@@ -140,7 +140,7 @@ QVariant THTTPRIO::invoke(const InterfaceInfo &iface, int operation, const QVari
     const QUrl target = endpoint(*registered);
     // The answer is read as it arrives: its body is never held whole.
     SoapTreeBuilder tree;
-    const HttpAnswer answer = transport().post(target, u"\""_s + registered->soapActionOf(op.name) + u"\""_s,
-                                               request, m_idleTimeout, tree);
+    const HttpAnswer answer
+        = transport().post(target, u"\""_s + registered->soapActionOf(op.name) + u"\""_s, request, m_idleTimeout, tree);
     return AnswerReader::readResult(answer, tree.finish(), *registered, op);
 }

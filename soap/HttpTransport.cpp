@@ -72,12 +72,13 @@ QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::millisecond
 
 void HttpTransport::dropIdleConnections()
 {
-    if (m_sinceLastExchange.isValid() && std::chrono::milliseconds(m_sinceLastExchange.elapsed()) > m_freshConnectionAfter)
+    if (m_sinceLastExchange.isValid()
+        && std::chrono::milliseconds(m_sinceLastExchange.elapsed()) > m_freshConnectionAfter)
         m_manager->clearConnectionCache();
 }
 
 HttpAnswer HttpTransport::post(const QUrl &url, const QString &soapAction, const QByteArray &body,
-                               std::chrono::milliseconds idleTimeout, AnswerSink &sink)
+    std::chrono::milliseconds idleTimeout, AnswerSink &sink)
 {
     QNetworkRequest req = request(url, idleTimeout);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml; charset=utf-8"));
@@ -100,8 +101,8 @@ QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTim
     return answer.body;
 }
 
-HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout,
-                                   AnswerSink *sink)
+HttpAnswer HttpTransport::exchange(
+    QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
     bool tooLarge = false;
@@ -133,8 +134,8 @@ HttpAnswer HttpTransport::exchange(QNetworkReply *reply, const QUrl &url, std::c
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, passOn);
         // Qt's HTTP thread takes the bound only once the request is under way, hence with the answer's headers.
         if (sink)
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop,
-                             [reply] { reply->setReadBufferSize(ReadAheadBytes); });
+            QObject::connect(
+                reply, &QNetworkReply::metaDataChanged, &loop, [reply] { reply->setReadBufferSize(ReadAheadBytes); });
         // The announced length tells at once; without one the bytes received do.
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
             if (!tooLarge && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {

@@ -39,7 +39,7 @@ public:
 
     /** The answer's body goes to `sink` as it arrives; none of it is kept here. */
     HttpAnswer post(const QUrl &url, const QString &soapAction, const QByteArray &body,
-                    std::chrono::milliseconds idleTimeout, AnswerSink &sink);
+        std::chrono::milliseconds idleTimeout, AnswerSink &sink);
     /** A GET whose answer must have status 200. */
     QByteArray get(const QUrl &url, std::chrono::milliseconds idleTimeout);
 
@@ -49,8 +49,7 @@ public:
     void setFreshConnectionAfter(std::chrono::milliseconds idle) { m_freshConnectionAfter = idle; }
 
 private:
-    HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout,
-                        AnswerSink *sink);
+    HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink);
     QNetworkRequest request(const QUrl &url, std::chrono::milliseconds idleTimeout) const;
 
     void dropIdleConnections();

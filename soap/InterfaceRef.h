@@ -23,8 +23,7 @@ protected:
 };
 
 /** Holds one counted reference to an interface; copying adds one, destruction gives it up. */
-template<class T>
-class InterfaceRef
+template <class T> class InterfaceRef
 {
 public:
     InterfaceRef() = default;
@@ -43,7 +42,7 @@ public:
         : m_p(std::exchange(other.m_p, nullptr))
     {
     }
-    template<class U>
+    template <class U>
     InterfaceRef(const InterfaceRef<U> &other)
         : InterfaceRef(static_cast<T *>(other.get()))
     {

@@ -29,8 +29,7 @@ RegisteredInterface *TInvokableClassRegistry::entry(const InterfaceInfo &info)
 }
 
 void TInvokableClassRegistry::RegisterInterface(const InterfaceInfo &info, const QString &nameSpace,
-                                                const QString &encoding, const QString &documentation,
-                                                const QString &externalName)
+    const QString &encoding, const QString &documentation, const QString &externalName)
 {
     RegisteredInterface *e = entry(info);
     e->registered = true;
@@ -51,8 +50,7 @@ void TInvokableClassRegistry::RegisterDefaultSOAPAction(const InterfaceInfo &inf
 }
 
 void TInvokableClassRegistry::RegisterParamInfo(const InterfaceInfo &info, const QString &methodName,
-                                                const QString &paramName, const QString &externalParamName,
-                                                const QString &, int)
+    const QString &paramName, const QString &externalParamName, const QString &, int)
 {
     if (!externalParamName.isEmpty())
         entry(info)->paramRenames[methodName][paramName] = externalParamName;

@@ -32,11 +32,11 @@ class TInvokableClassRegistry
 {
 public:
     void RegisterInterface(const InterfaceInfo &info, const QString &nameSpace, const QString &encoding,
-                           const QString &documentation = {}, const QString &externalName = {});
+        const QString &documentation = {}, const QString &externalName = {});
     void UnRegisterInterface(const InterfaceInfo &info);
     void RegisterDefaultSOAPAction(const InterfaceInfo &info, const QString &soapAction);
     void RegisterParamInfo(const InterfaceInfo &info, const QString &methodName, const QString &paramName,
-                           const QString &externalParamName, const QString &documentation = {}, int flags = 0);
+        const QString &externalParamName, const QString &documentation = {}, int flags = 0);
 
     const RegisteredInterface *find(const QUuid &iid) const;
     const RegisteredInterface *find(const InterfaceInfo &info) const { return find(info.iid); }

@@ -16,8 +16,7 @@ public:
  * Base of an interface's stub class: shares the proxy object's reference count, so that the proxy
  * lives as long as any interface reference to it; each operation forwards to THTTPRIO::invoke.
  */
-template<class I>
-class InvokableStub : public InterfaceStub, public I
+template <class I> class InvokableStub : public InterfaceStub, public I
 {
 public:
     explicit InvokableStub(THTTPRIO &rio)
@@ -30,10 +29,7 @@ public:
     void Release() override { m_rio.Release(); }
 
 protected:
-    QVariant call(int operation, const QVariantList &args)
-    {
-        return m_rio.invoke(I::interfaceInfo(), operation, args);
-    }
+    QVariant call(int operation, const QVariantList &args) { return m_rio.invoke(I::interfaceInfo(), operation, args); }
 
 private:
     THTTPRIO &m_rio;

@@ -24,14 +24,14 @@ void TRemotableClassRegistry::add(const TypeInfo &info, const QString &uri, cons
     m_entries.append({&info, {uri, name}});
 }
 
-void TRemotableClassRegistry::RegisterXSInfo(const TypeInfo &info, const QString &uri, const QString &name,
-                                             const QString &)
+void TRemotableClassRegistry::RegisterXSInfo(
+    const TypeInfo &info, const QString &uri, const QString &name, const QString &)
 {
     add(info, uri, name);
 }
 
-void TRemotableClassRegistry::RegisterXSClass(const TypeInfo &info, const QString &uri, const QString &name,
-                                              const QString &, bool, MultiRefOption)
+void TRemotableClassRegistry::RegisterXSClass(
+    const TypeInfo &info, const QString &uri, const QString &name, const QString &, bool, MultiRefOption)
 {
     add(info, uri, name);
 }

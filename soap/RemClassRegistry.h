@@ -29,12 +29,11 @@ public:
     TRemotableClassRegistry();
 
     /** For a type that is not a class: an enumeration or an array. */
-    void RegisterXSInfo(const TypeInfo &info, const QString &uri, const QString &name,
-                        const QString &externalName = {});
+    void RegisterXSInfo(
+        const TypeInfo &info, const QString &uri, const QString &name, const QString &externalName = {});
     /** For a record or fault class. */
     void RegisterXSClass(const TypeInfo &info, const QString &uri, const QString &name,
-                         const QString &externalName = {}, bool isScalar = false,
-                         MultiRefOption multiRef = MultiRefOption::Default);
+        const QString &externalName = {}, bool isScalar = false, MultiRefOption multiRef = MultiRefOption::Default);
 
     std::optional<XmlTypeName> xmlTypeOf(const TypeInfo &info) const;
     const TypeInfo *typeOf(const XmlTypeName &xmlType) const;

@@ -10,8 +10,7 @@ ERemotableException::ERemotableException()
 {
 }
 
-ERemotableException::ERemotableException(const QString &message, const QString &faultCode,
-                                         const QString &faultActor)
+ERemotableException::ERemotableException(const QString &message, const QString &faultCode, const QString &faultActor)
     : Exception(message)
     , m_faultCode(faultCode)
     , m_faultActor(faultActor)

@@ -23,8 +23,7 @@ class ERemotableException : public Exception
 {
 public:
     ERemotableException();
-    explicit ERemotableException(const QString &message, const QString &faultCode = {},
-                                 const QString &faultActor = {});
+    explicit ERemotableException(const QString &message, const QString &faultCode = {}, const QString &faultActor = {});
     ~ERemotableException() override;
 
     // The SOAP faultcode as it came, qualified or not.

@@ -187,8 +187,8 @@ QString markupTooLong(qint64 mebibytes)
 
 QString wsdlPortMissing(const QString &location, const QString &service, const QString &port)
 {
-    return u"La description WSDL « %1 » ne contient pas le port « %2 » du service « %3 »."_s.arg(location, port,
-                                                                                                   service);
+    return u"La description WSDL « %1 » ne contient pas le port « %2 » du service « %3 »."_s.arg(
+        location, port, service);
 }
 
 QString wsdlUnreadable(const QString &location, const QString &detail)

@@ -16,22 +16,19 @@ TypeInfo builtin(TypeKind kind, const QString &name)
 
 } // namespace
 
-template<>
-const TypeInfo &typeInfoOf<QString>()
+template <> const TypeInfo &typeInfoOf<QString>()
 {
     static const TypeInfo info = builtin(TypeKind::String, u"UnicodeString"_s);
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<bool>()
+template <> const TypeInfo &typeInfoOf<bool>()
 {
     static const TypeInfo info = builtin(TypeKind::Boolean, u"Boolean"_s);
     return info;
 }
 
-template<>
-const TypeInfo &typeInfoOf<qint32>()
+template <> const TypeInfo &typeInfoOf<qint32>()
 {
     static const TypeInfo info = builtin(TypeKind::Integer, u"Integer"_s);
     return info;

@@ -62,15 +62,11 @@ struct TypeInfo
 };
 
 /** The description of T; the runtime gives those of QString, bool and qint32, each message type its own. */
-template<class T>
-const TypeInfo &typeInfoOf();
+template <class T> const TypeInfo &typeInfoOf();
 
-template<>
-const TypeInfo &typeInfoOf<QString>();
-template<>
-const TypeInfo &typeInfoOf<bool>();
-template<>
-const TypeInfo &typeInfoOf<qint32>();
+template <> const TypeInfo &typeInfoOf<QString>();
+template <> const TypeInfo &typeInfoOf<bool>();
+template <> const TypeInfo &typeInfoOf<qint32>();
 
 struct ParamInfo
 {
@@ -109,8 +105,7 @@ QList<void *> toRecordList(const QVariant &value);
 /** Builders of member tables from pointers to members, so that a record's table is a list of one-liners. */
 namespace Members {
 
-template<class R>
-MemberInfo requiredString(const QString &name, QString R::*field)
+template <class R> MemberInfo requiredString(const QString &name, QString R::*field)
 {
     MemberInfo m;
     m.name = name;
@@ -121,8 +116,7 @@ MemberInfo requiredString(const QString &name, QString R::*field)
     return m;
 }
 
-template<class R>
-MemberInfo requiredInteger(const QString &name, qint32 R::*field)
+template <class R> MemberInfo requiredInteger(const QString &name, qint32 R::*field)
 {
     MemberInfo m;
     m.name = name;
@@ -133,7 +127,7 @@ MemberInfo requiredInteger(const QString &name, qint32 R::*field)
     return m;
 }
 
-template<class R, class V, class Setter>
+template <class R, class V, class Setter>
 MemberInfo optional(const QString &name, const TypeInfo &type, V R::*field, bool R::*flag, Setter setter)
 {
     MemberInfo m;
@@ -159,8 +153,7 @@ MemberInfo optional(const QString &name, const TypeInfo &type, V R::*field, bool
 } // namespace Members
 
 /** The class part of a record's TypeInfo: creation and destruction of R. */
-template<class R>
-TypeInfo classTypeInfo(const QString &name, TypeKind kind, QList<MemberInfo> members)
+template <class R> TypeInfo classTypeInfo(const QString &name, TypeKind kind, QList<MemberInfo> members)
 {
     TypeInfo t;
     t.kind = kind;

@@ -10,34 +10,19 @@ cd "$ZEMBREL_ROOT"
 
 zembrel_install_missing
 build=build-release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-# Only what the benchmarks run, so that a suite being written elsewhere does not stop them.
-cmake --build "$build" --parallel "$(nproc)" --target \
-    ConfigurateurZembrel zembrel-diag quorvane-plateforme bench_soap_session bench_minimal_window zembrel_first_paint_marker
+# Only what the benchmarks run (preset release), so that a suite being written elsewhere does not stop them.
+zembrel_build_targets release ConfigurateurZembrel zembrel-diag quorvane-plateforme bench_soap_session \
+    bench_minimal_window zembrel_first_paint_marker
 
 work=$(mktemp -d)
-xvfb_pid=
 finish() {
-    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true; fi
+    zembrel_stop "$ZEMBREL_XVFB_PID"
     rm -rf "$work"
 }
 trap finish EXIT
 
-# A display of its own for the start-up part, at 96 pixels per inch; Xvfb picks a free number.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
+# A display of its own for the start-up part.
+zembrel_start_xvfb "$work" 1280x1024x24
 
 echo "Release build in $build, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 # Debian's Python, which has python3-suds, whatever python3 comes first on PATH.

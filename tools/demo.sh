@@ -18,15 +18,11 @@ door=(largeur=3150 coloris=anthracite motorisation=connectee hublots=2)
 
 zembrel_install_missing
 
-# Builds only the two programs the demo runs; a build folder that is already configured (any preset) is reused.
-if [ ! -f build/CMakeCache.txt ]; then
-    say "configuring the build (preset dev) in build/"
-    cmake --preset dev -S "$ZEMBREL_ROOT"
-fi
-say "building the connector and the local platform"
-cmake --build build --target ConfigurateurZembrel quorvane-plateforme --parallel "$(nproc)"
-connector=build/bin/ConfigurateurZembrel
-platform_program=build/bin/quorvane-plateforme
+# Only the two programs the demo runs, in the build without sanitizers (preset dev).
+say "building the connector and the local platform (preset dev, in build-dev/)"
+zembrel_build_targets dev ConfigurateurZembrel quorvane-plateforme
+connector=build-dev/bin/ConfigurateurZembrel
+platform_program=build-dev/bin/quorvane-plateforme
 
 headless=1
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -38,21 +34,12 @@ if [ "$headless" = 1 ] && [ ! -f tests/simulator/browser/node_modules/playwright
 fi
 
 work=$(mktemp -d)
-platform_pid=
-xvfb_pid=
 connector_pid=
-stop() {
-    local pid=$1
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
 finish() {
     local status=$?
-    stop "$connector_pid"
-    stop "$xvfb_pid"
-    if [ -n "$platform_pid" ]; then
-        stop "$platform_pid"
+    zembrel_stop "$connector_pid" "$ZEMBREL_XVFB_PID"
+    if [ -n "$ZEMBREL_PLATFORM_PID" ]; then
+        zembrel_stop "$ZEMBREL_PLATFORM_PID"
         say "local platform stopped"
     fi
     rm -rf "$work"
@@ -75,15 +62,8 @@ wait_for() {
 alive() { kill -0 "$1" 2>/dev/null; }
 
 say "starting the local platform on a free port of 127.0.0.1"
-"$platform_program" --port 0 >"$work/platform.log" 2>&1 &
-platform_pid=$!
-has_endpoint() { [ -n "$(head -n1 "$work/platform.log")" ] || ! alive "$platform_pid"; }
-wait_for 200 has_endpoint || die "the local platform printed no address within 20 s"
-endpoint=$(head -n1 "$work/platform.log")
-case $endpoint in
-    http://127.0.0.1:*) ;;
-    *) die "the local platform did not start: $(cat "$work/platform.log")" ;;
-esac
+zembrel_start_platform "$work" "$platform_program" || die "no local platform"
+endpoint=$ZEMBREL_ENDPOINT
 say "platform endpoint: $endpoint"
 
 handoff="$work/retour.xml"
@@ -108,11 +88,6 @@ Adresse=$endpoint
 EOF
 say "configuration: account DEMO, login demo, create mode, supplier AF (written to $config)"
 
-# A build with AddressSanitizer (preset asan) ends with a non-zero status on a leak: the connector's own count, the
-# one block that the system's D-Bus library, loaded by Qt's X11 platform, keeps until exit does not.
-echo 'leak:libdbus-1.so' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp"
-
 show_handoff() {
     if [ -f "$handoff" ]; then
         say "the hand-off file $handoff holds:"
@@ -134,28 +109,12 @@ if [ "$headless" = 0 ]; then
 fi
 
 say "no display: running the connector under Xvfb and playing the user's part"
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-has_display() { [ -s "$work/display" ] || ! alive "$xvfb_pid"; }
-wait_for 100 has_display && [ -s "$work/display" ] || die "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
+zembrel_start_xvfb "$work" 1024x768x24 || die "no display"
 say "Xvfb on display $DISPLAY"
-
-# Without a desktop, Qt hands a web address to xdg-open from PATH: this one writes it down instead.
-mkdir -p "$work/bin" "$work/runtime"
-chmod 700 "$work/runtime"
-cat >"$work/bin/xdg-open" <<EOF
-#!/bin/sh
-printf '%s\n' "\$1" >>'$work/urls.txt'
-EOF
-chmod +x "$work/bin/xdg-open"
+zembrel_recording_shell "$work"
 
 say "starting the connector: $connector $handoff $config"
-PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-    "$connector" "$handoff" "$config" >"$work/connector.log" 2>&1 &
+env "${ZEMBREL_RECORDING_ENV[@]}" "$connector" "$handoff" "$config" >"$work/connector.log" 2>&1 &
 connector_pid=$!
 connector_failed() {
     echo "The connector's output:" >&2

@@ -8,65 +8,29 @@ source "$(dirname "$0")/common.sh"
 cd "$ZEMBREL_ROOT"
 
 output=${1:-docs/dialog.png}
-program=${ZEMBREL_PROGRAM:-build/bin/ConfigurateurZembrel}
-platform_program=${ZEMBREL_PLATFORM_PROGRAM:-build/bin/quorvane-plateforme}
+# The programs of the build without sanitizers (preset dev), unless others are named.
+program=${ZEMBREL_PROGRAM:-build-dev/bin/ConfigurateurZembrel}
+platform_program=${ZEMBREL_PLATFORM_PROGRAM:-build-dev/bin/quorvane-plateforme}
 if [ ! -x "$program" ] || [ ! -x "$platform_program" ]; then
-    [ -f build/CMakeCache.txt ] || cmake --preset dev -S "$ZEMBREL_ROOT"
-    cmake --build build --target ConfigurateurZembrel quorvane-plateforme --parallel "$(nproc)"
+    zembrel_build_targets dev ConfigurateurZembrel quorvane-plateforme
 fi
 
 work=$(mktemp -d)
-xvfb_pid=
 program_pid=
-platform_pid=
-stop() {
-    [ -n "$1" ] || return 0
-    kill "$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-}
 finish() {
-    stop "$program_pid"
-    stop "$xvfb_pid"
-    stop "$platform_pid"
+    zembrel_stop "$program_pid" "$ZEMBREL_XVFB_PID" "$ZEMBREL_PLATFORM_PID"
     rm -rf "$work"
 }
 trap finish EXIT
 
-# The local platform on a free port of 127.0.0.1; its first line is its endpoint.
-"$platform_program" --port 0 >"$work/platform.log" 2>&1 &
-platform_pid=$!
-for _ in $(seq 200); do
-    [ -s "$work/platform.log" ] && break
-    sleep 0.1
-done
-endpoint=$(head -n1 "$work/platform.log")
-case $endpoint in
-    http://127.0.0.1:*) ;;
-    *) echo "The local platform did not start: $(cat "$work/platform.log")" >&2; exit 1 ;;
-esac
-
-# A display of its own, at the 96 pixels per inch the layout was drawn at; Xvfb picks a free number.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 640x400x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+zembrel_start_platform "$work" "$platform_program"
+zembrel_start_xvfb "$work" 640x400x24
 
 cp tools/sample-config.ini "$work/quorvane.ini"
-printf '\n[Service]\nAdresse=%s\n' "$endpoint" >>"$work/quorvane.ini"
+printf '\n[Service]\nAdresse=%s\n' "$ZEMBREL_ENDPOINT" >>"$work/quorvane.ini"
 
-# Qt hands the configurator page to xdg-open from PATH: this one writes it down, so no browser starts.
-mkdir -p "$work/bin" "$work/runtime"
-chmod 700 "$work/runtime"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/urls.txt"\n' "$work" >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
-
-PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-    "$program" "$work/retour.xml" "$work/quorvane.ini" >"$work/program.log" 2>&1 &
+zembrel_recording_shell "$work"
+env "${ZEMBREL_RECORDING_ENV[@]}" "$program" "$work/retour.xml" "$work/quorvane.ini" >"$work/program.log" 2>&1 &
 program_pid=$!
 
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Configurateur Zembrel$' 2>/dev/null | head -n1 || true)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# ConfigurateurZembrel: installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test suite; then the Windows build, its suites under Wine and its end-to-end run
+# ConfigurateurZembrel: installs what is missing, checks the formatting (tools/format.sh), builds with
+# AddressSanitizer and UndefinedBehaviorSanitizer (preset asan, build-asan/) and runs every test suite, under a
+# French locale; then the Windows build, its suites under Wine and its end-to-end run
 # (tools/windows.sh test).
 # SPDX-License-Identifier: MIT
 set -euo pipefail
@@ -9,11 +10,14 @@ source "$(dirname "$0")/windows-thirdparty.sh"
 cd "$ZEMBREL_ROOT"
 
 zembrel_install_missing
+"$ZEMBREL_ROOT/tools/format.sh" --check
+zembrel_french_locale
 # playwright-core for the configurator page's browser test (no browser download: Debian's chromium).
 "$ZEMBREL_ROOT/tools/setup-browser.sh"
 zembrel_build asan
-ctest --test-dir build --output-on-failure
-# The fuzz targets of the INI reader, the SOAP answer reader and its text decoder, a bounded run each (clang, own build folder).
+ctest --test-dir "$(zembrel_build_dir asan)" --output-on-failure
+# The fuzz targets of the INI reader, the SOAP answer reader and its text decoder, a bounded run each (clang, own
+# build folder).
 "$ZEMBREL_ROOT/tools/fuzz.sh" 60
 
 # The first run on a machine cross-builds Qt for Windows (272 s measured with 10 jobs on a 15-core machine);

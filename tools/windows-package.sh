@@ -58,14 +58,14 @@ zembrel_windows_zip() {
 }
 
 # The Windows suites under Wine (CTest label "windows") on a display of their own, then the end-to-end run from
-# the zip against the Linux build's local platform. Every Wine step has a time limit; the wine server and
-# Xvfb are stopped whatever happens.
+# the zip against the local platform of the Linux test build (preset asan, which tools/test.sh has just built).
+# Every Wine step has a time limit; the wine server and Xvfb are stopped whatever happens.
 zembrel_windows_test() {
-    if [ ! -x "$ZEMBREL_ROOT/build/bin/quorvane-plateforme" ] || [ ! -x "$ZEMBREL_ROOT/build/bin/ConfigurateurZembrel" ]; then
-        [ -f "$ZEMBREL_ROOT/build/CMakeCache.txt" ] || cmake --preset dev -S "$ZEMBREL_ROOT"
-        cmake --build "$ZEMBREL_ROOT/build" --target quorvane-plateforme ConfigurateurZembrel --parallel "$ZEMBREL_WINDOWS_JOBS"
+    local linux_build display_file status=0
+    linux_build=$(zembrel_build_dir asan)
+    if [ ! -x "$linux_build/bin/quorvane-plateforme" ] || [ ! -x "$linux_build/bin/ConfigurateurZembrel" ]; then
+        zembrel_build_targets asan quorvane-plateforme ConfigurateurZembrel
     fi
-    local display_file status=0
     display_file=$(mktemp)
     (
         # A fresh prefix for every run; a wine server left on the old one goes first.
@@ -92,6 +92,6 @@ zembrel_windows_test() {
     ) || status=$?
     rm -f "$display_file"
     [ "$status" = 0 ] || return "$status"
-    "$ZEMBREL_ROOT/tools/windows-e2e.sh" "$ZEMBREL_WINDOWS_ZIP" "$ZEMBREL_ROOT/build/bin/quorvane-plateforme" \
-        "$ZEMBREL_ROOT/build/bin/ConfigurateurZembrel" "$ZEMBREL_WINDOWS_BUILD/e2e/dialog.png"
+    "$ZEMBREL_ROOT/tools/windows-e2e.sh" "$ZEMBREL_WINDOWS_ZIP" "$linux_build/bin/quorvane-plateforme" \
+        "$linux_build/bin/ConfigurateurZembrel" "$ZEMBREL_WINDOWS_BUILD/e2e/dialog.png"
 }

@@ -24,12 +24,19 @@ using namespace Qt::Literals::StringLiterals;
 
 TApplication *Application = nullptr;
 
-namespace Platform {
-
-UnicodeString unknownErrorText()
+namespace FormsTexts {
+UnicodeString unknownError()
 {
     return u"Une erreur inattendue s'est produite."_s;
 }
+
+UnicodeString missingActivationHandler(const UnicodeString &slot)
+{
+    return u"Le gestionnaire d'activation « %1 » n'existe pas."_s.arg(slot);
+}
+} // namespace FormsTexts
+
+namespace Platform {
 
 // The program's own messages are UTF-8, as its sources are, whatever the system's 8-bit code page (1252 on
 // a French Windows); a message that is not UTF-8 comes from the system, in its code page.
@@ -54,9 +61,9 @@ void reportCurrentException() noexcept
                 showErrorMessage(error.Message());
         } catch (const std::exception &error) {
             const UnicodeString text = standardExceptionText(error.what());
-            showErrorMessage(text.isEmpty() ? unknownErrorText() : text);
+            showErrorMessage(text.isEmpty() ? FormsTexts::unknownError() : text);
         } catch (...) {
-            showErrorMessage(unknownErrorText());
+            showErrorMessage(FormsTexts::unknownError());
         }
     } catch (...) {
         // The report itself failed (no memory for the box): there is nothing left to tell the user with,
@@ -197,8 +204,7 @@ void TForm::runActivationHandler()
         return;
     Platform::guardHandler([this] {
         if (!QMetaObject::invokeMethod(this, m_activationSlot.constData(), Qt::DirectConnection))
-            throw Exception(
-                u"Le gestionnaire d'activation « %1 » n'existe pas."_s.arg(QString::fromLatin1(m_activationSlot)));
+            throw Exception(FormsTexts::missingActivationHandler(QString::fromLatin1(m_activationSlot)));
     });
 }
 

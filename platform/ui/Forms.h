@@ -35,10 +35,15 @@ template <typename Body> void guardHandler(Body &&body) noexcept
     }
 }
 
-// The text shown for a thrown value that carries no message of its own.
-UnicodeString unknownErrorText();
-
 } // namespace Platform
+
+// The fixed texts of the form layer, in one place.
+namespace FormsTexts {
+// Shown for a thrown value that carries no message of its own.
+UnicodeString unknownError();
+// A layout's OnActivate names a slot that the form lacks.
+UnicodeString missingActivationHandler(const UnicodeString &slot);
+} // namespace FormsTexts
 
 // A form whose layout comes from a .ui file. Besides geometry and texts, the layout may set these dynamic
 // properties on the form, which the form applies:

@@ -20,6 +20,54 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace StyleManagerTexts {
+UnicodeString failure(const UnicodeString &name, const UnicodeString &reason)
+{
+    return u"Le style « %1 » ne peut pas être appliqué : %2. Le programme garde son apparence par défaut."_s.arg(
+        name, reason);
+}
+
+UnicodeString noWindows()
+{
+    return u"le programme n'a pas de fenêtres"_s;
+}
+
+UnicodeString notInResources()
+{
+    return u"il ne se trouve pas dans les ressources du programme"_s;
+}
+
+UnicodeString unreadableDescription(const UnicodeString &error, qsizetype offset)
+{
+    return u"sa description est illisible (%1, position %2)"_s.arg(error).arg(offset);
+}
+
+UnicodeString noBaseStyle()
+{
+    return u"sa description ne nomme pas de style de base"_s;
+}
+
+UnicodeString noStyleSheet()
+{
+    return u"sa feuille de style manque dans les ressources du programme"_s;
+}
+
+UnicodeString baseStyleUnavailable(const UnicodeString &baseStyle)
+{
+    return u"le style de base « %1 » n'est pas disponible"_s.arg(baseStyle);
+}
+
+UnicodeString unknownColourRole(const UnicodeString &role)
+{
+    return u"le rôle de couleur « %1 » est inconnu"_s.arg(role);
+}
+
+UnicodeString unreadableColour(const UnicodeString &role)
+{
+    return u"la couleur du rôle « %1 » est illisible"_s.arg(role);
+}
+} // namespace StyleManagerTexts
+
 namespace {
 
 // Kept on the application object, so that a new application starts with the default look.
@@ -54,10 +102,10 @@ void readPaletteGroup(const QJsonObject &roles, QPalette::ColorGroup group, QPal
         bool known = false;
         const int role = roleEnum.keyToValue(it.key().toLatin1().constData(), &known);
         if (!known || role == QPalette::NColorRoles)
-            throw StyleFailure {u"le rôle de couleur « %1 » est inconnu"_s.arg(it.key())};
+            throw StyleFailure {StyleManagerTexts::unknownColourRole(it.key())};
         QColor colour;
         if (!readColour(it.value(), colour))
-            throw StyleFailure {u"la couleur du rôle « %1 » est illisible"_s.arg(it.key())};
+            throw StyleFailure {StyleManagerTexts::unreadableColour(it.key())};
         palette.setColor(group, QPalette::ColorRole(role), colour);
     }
 }
@@ -84,25 +132,24 @@ StyleDescription loadDescription(const UnicodeString &name)
     const UnicodeString folder = u":/styles/"_s + name + u'/';
     const std::optional<QByteArray> json = readResource(folder + u"style.json"_s);
     if (!json)
-        throw StyleFailure {u"il ne se trouve pas dans les ressources du programme"_s};
+        throw StyleFailure {StyleManagerTexts::notInResources()};
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*json, &parseError);
     if (!document.isObject())
-        throw StyleFailure {
-            u"sa description est illisible (%1, position %2)"_s.arg(parseError.errorString()).arg(parseError.offset)};
+        throw StyleFailure {StyleManagerTexts::unreadableDescription(parseError.errorString(), parseError.offset)};
     const QJsonObject root = document.object();
 
     StyleDescription description;
     description.baseStyle = root.value(u"base"_s).toString();
     if (description.baseStyle.isEmpty())
-        throw StyleFailure {u"sa description ne nomme pas de style de base"_s};
+        throw StyleFailure {StyleManagerTexts::noBaseStyle()};
 
     description.palette = root.value(u"palette"_s).toObject();
 
     const std::optional<QByteArray> sheet = readResource(folder + u"style.qss"_s);
     if (!sheet)
-        throw StyleFailure {u"sa feuille de style manque dans les ressources du programme"_s};
+        throw StyleFailure {StyleManagerTexts::noStyleSheet()};
     description.styleSheet = QString::fromUtf8(*sheet);
     return description;
 }
@@ -114,11 +161,11 @@ bool TStyleManager::TrySetStyle(const UnicodeString &name, bool showErrorDialog)
     auto *application = qobject_cast<QApplication *>(QCoreApplication::instance());
     try {
         if (!application)
-            throw StyleFailure {u"le programme n'a pas de fenêtres"_s};
+            throw StyleFailure {StyleManagerTexts::noWindows()};
         const StyleDescription description = loadDescription(name);
         std::unique_ptr<QStyle> base(QStyleFactory::create(description.baseStyle));
         if (!base)
-            throw StyleFailure {u"le style de base « %1 » n'est pas disponible"_s.arg(description.baseStyle)};
+            throw StyleFailure {StyleManagerTexts::baseStyleUnavailable(description.baseStyle)};
         const QPalette palette = paletteOver(*base, description.palette);
         // The application takes the style over and deletes it with itself or with the next style.
         QApplication::setStyle(base.release());
@@ -128,7 +175,7 @@ bool TStyleManager::TrySetStyle(const UnicodeString &name, bool showErrorDialog)
         return true;
     } catch (const StyleFailure &failure) {
         if (showErrorDialog)
-            ShowMessage(failureMessage(name, failure.reason));
+            ShowMessage(StyleManagerTexts::failure(name, failure.reason));
         return false;
     }
 }
@@ -138,10 +185,4 @@ UnicodeString TStyleManager::ActiveStyleName()
     if (const QCoreApplication *application = QCoreApplication::instance())
         return application->property(ActiveStyleProperty).toString();
     return {};
-}
-
-UnicodeString TStyleManager::failureMessage(const UnicodeString &name, const UnicodeString &reason)
-{
-    return u"Le style « %1 » ne peut pas être appliqué : %2. Le programme garde son apparence par défaut."_s.arg(
-        name, reason);
 }

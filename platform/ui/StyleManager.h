@@ -15,7 +15,17 @@ public:
 
     // Name of the style TrySetStyle last applied to the running application; empty for the default look.
     static UnicodeString ActiveStyleName();
-
-    // The message TrySetStyle shows on failure.
-    static UnicodeString failureMessage(const UnicodeString &name, const UnicodeString &reason);
 };
+
+// The fixed texts of the style manager, in one place: the message shown on failure, and its reasons.
+namespace StyleManagerTexts {
+UnicodeString failure(const UnicodeString &name, const UnicodeString &reason);
+UnicodeString noWindows();
+UnicodeString notInResources();
+UnicodeString unreadableDescription(const UnicodeString &error, qsizetype offset);
+UnicodeString noBaseStyle();
+UnicodeString noStyleSheet();
+UnicodeString baseStyleUnavailable(const UnicodeString &baseStyle);
+UnicodeString unknownColourRole(const UnicodeString &role);
+UnicodeString unreadableColour(const UnicodeString &role);
+} // namespace StyleManagerTexts

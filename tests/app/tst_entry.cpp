@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: the entry function, run in this process with the message boxes captured.
 // SPDX-License-Identifier: MIT
 #include "ConfigBuilder.h"
+#include "EntryTexts.h"
 #include "FakeService.h"
 #include "Forms.h"
 #include "PlatformCapture.h"
@@ -100,6 +101,8 @@ class TestEntry : public QObject
     Q_OBJECT
 
 private slots:
+    void fixedTexts_data();
+    void fixedTexts();
     void wrongArgumentCount_data();
     void wrongArgumentCount();
     void twoPathsShowTheDialogAndTheCloseBoxEndsTheProgram();
@@ -107,6 +110,19 @@ private slots:
     void errorWhileTheDialogIsConstructed_data();
     void errorWhileTheDialogIsConstructed();
 };
+
+void TestEntry::fixedTexts_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("wrong-arguments") << EntryTexts::wrongArguments() << WrongCountText;
+}
+
+void TestEntry::fixedTexts()
+{
+    QFETCH(QString, actual);
+    QTEST(actual, "expected");
+}
 
 void TestEntry::wrongArgumentCount_data()
 {

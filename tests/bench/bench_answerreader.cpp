@@ -48,11 +48,13 @@ QByteArray answerOfSize(qint64 bytes, bool multiRef)
                             " xmlns:ns1=\"urn:xmethods-delayed-quotes\""
                             " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
                             " xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body>";
-    const QByteArray open = multiRef ? QByteArray("<ns1:getDataConfiguratorResponse><return href=\"#r1\"/>"
-                                                  "</ns1:getDataConfiguratorResponse><multiRef id=\"r1\" SOAP-ENC:root=\"0\">")
-                                     : QByteArray("<ns1:getDataConfiguratorResponse><return>");
-    const QByteArray close = multiRef ? QByteArray("</multiRef></SOAP-ENV:Body></SOAP-ENV:Envelope>")
-                                      : QByteArray("</return></ns1:getDataConfiguratorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    const QByteArray open = multiRef
+        ? QByteArray("<ns1:getDataConfiguratorResponse><return href=\"#r1\"/>"
+                     "</ns1:getDataConfiguratorResponse><multiRef id=\"r1\" SOAP-ENC:root=\"0\">")
+        : QByteArray("<ns1:getDataConfiguratorResponse><return>");
+    const QByteArray close = multiRef
+        ? QByteArray("</multiRef></SOAP-ENV:Body></SOAP-ENV:Envelope>")
+        : QByteArray("</return></ns1:getDataConfiguratorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
     QByteArray out;
     out.reserve(head.size() + open.size() + bytes + line.size() + close.size());
     out += head;
@@ -120,7 +122,7 @@ int main(int argc, char **argv)
     const double peakAboveStartMiB = (peakKiB() - before) / 1024.0;
     std::printf("%s\t%.1f MiB answer\tmedian %.1f ms\tpeak %.1f MiB above start, answer included (%.2f x answer)"
                 "\tresult %lld chars\n",
-                mode.constData(), answerMiB, medianMs, peakAboveStartMiB, peakAboveStartMiB / answerMiB,
-                static_cast<long long>(resultSize));
+        mode.constData(), answerMiB, medianMs, peakAboveStartMiB, peakAboveStartMiB / answerMiB,
+        static_cast<long long>(resultSize));
     return 0;
 }

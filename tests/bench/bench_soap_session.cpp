@@ -96,17 +96,17 @@ CannedReply hostileAnswer(const QString &shape)
     const QByteArray tail = "</return></ns1:getDataConfiguratorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     CannedReply reply;
     auto streamed = [&](const QByteArray &filler, const QByteArray &end) {
-        reply.streamed = CannedReply::Streamed{head + ">", filler, 96'000'000, end};
+        reply.streamed = CannedReply::Streamed {head + ">", filler, 96'000'000, end};
     };
     if (shape == u"elements") {
         streamed("<a/>", tail); // 96 MB of empty elements
     } else if (shape == u"depth") {
         streamed("<a>", tail); // 96 MB of elements never closed
     } else if (shape == u"long-tag") {
-        reply.streamed = CannedReply::Streamed{head + " a=\"", "x", 96'000'000, "\">" + tail};
+        reply.streamed = CannedReply::Streamed {head + " a=\"", "x", 96'000'000, "\">" + tail};
     } else if (shape == u"oversized") {
         // 200 MB of text, with no length announced: the size limit counts the bytes as they come.
-        reply.streamed = CannedReply::Streamed{head + ">", "devis ", 200'000'000, tail, false};
+        reply.streamed = CannedReply::Streamed {head + ">", "devis ", 200'000'000, tail, false};
     } else if (shape == u"attributes" || shape == u"namespaces") {
         QByteArray body = head;
         const bool attributes = shape == u"attributes";
@@ -221,7 +221,8 @@ int main(int argc, char **argv)
     if (mode == u"hostile" && args.size() == 3)
         return hostile(args.at(2));
 
-    std::fprintf(stderr, "usage: bench_soap_session session ENDPOINT | retrieve ENDPOINT FILE | envelopes FOLDER"
-                         " | hostile SHAPE\n");
+    std::fprintf(stderr,
+        "usage: bench_soap_session session ENDPOINT | retrieve ENDPOINT FILE | envelopes FOLDER"
+        " | hostile SHAPE\n");
     return 2;
 }

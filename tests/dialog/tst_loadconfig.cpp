@@ -127,10 +127,11 @@ void TestLoadConfig::init()
     m_fixture = std::make_unique<DialogFixture>();
     QVERIFY(m_fixture->isValid());
     m_constructorRio = std::make_unique<THTTPRIO>();
-    m_factory = std::make_unique<ScopedProxyFactory>([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
-        // The default endpoint's proxy on our object; that of a Service/Adresse key as the connector makes it.
-        return MakeQuorvaneProxy(fromWsdl, address, address.isEmpty() ? m_constructorRio.get() : object);
-    });
+    m_factory
+        = std::make_unique<ScopedProxyFactory>([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+              // The default endpoint's proxy on our object; that of a Service/Adresse key as the connector makes it.
+              return MakeQuorvaneProxy(fromWsdl, address, address.isEmpty() ? m_constructorRio.get() : object);
+          });
 }
 
 void TestLoadConfig::cleanup()

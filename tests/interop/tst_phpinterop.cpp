@@ -81,18 +81,18 @@ private Q_SLOTS:
         project.refFourn = u"ZEMBREL44"_s;
         project.setIdPos(QString());
         QCOMPARE(service->getUrlProject(u"jeton-php"_s, &project),
-                 u"http://127.0.0.1/configurateur?produit=PORTE_GAR&é=1"_s);
+            u"http://127.0.0.1/configurateur?produit=PORTE_GAR&é=1"_s);
         QCOMPARE(service->save(u"jeton-php"_s), u"DEV-000123"_s);
         QCOMPARE(service->getDataConfigurator(u"jeton-php"_s, u"DEV-000123"_s),
-                 u"<?xml version=\"1.0\"?>\r\n<devis ref=\"DEV-000123\"><porte>Crème &amp; gris</porte></devis>"_s);
+            u"<?xml version=\"1.0\"?>\r\n<devis ref=\"DEV-000123\"><porte>Crème &amp; gris</porte></devis>"_s);
 
         const QList<QJsonObject> calls = recordedCalls();
         QStringList operations;
         for (const QJsonObject &call : calls)
             operations.append(call.value(u"op"_s).toString());
-        QCOMPARE(operations, (QStringList{u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s,
-                                          u"setInfoClient"_s, u"getUrlProject"_s, u"save"_s,
-                                          u"getDataConfigurator"_s}));
+        QCOMPARE(operations,
+            (QStringList {u"authenticatePlinthor"_s, u"createDocument"_s, u"setInfoDocument"_s, u"setInfoClient"_s,
+                u"getUrlProject"_s, u"save"_s, u"getDataConfigurator"_s}));
 
         const QJsonObject login = calls.at(0).value(u"args"_s).toObject();
         QCOMPARE(login.value(u"loginR"_s).toString(), u"AC"_s);

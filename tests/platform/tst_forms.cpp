@@ -112,6 +112,8 @@ private slots:
     void firstShowCountsWithoutWindowManager();
     void formWithoutActivationHandlerShowsQuietly();
 
+    void fixedTexts_data();
+    void fixedTexts();
     void errorInHandlerIsShownOnceAndFormStaysOpen_data();
     void errorInHandlerIsShownOnceAndFormStaysOpen();
     void errorInActivationHandlerIsShownOnce();
@@ -216,13 +218,28 @@ void TestForms::formWithoutActivationHandlerShowsQuietly()
     form.close();
 }
 
+void TestForms::fixedTexts_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unknown-error") << FormsTexts::unknownError() << u"Une erreur inattendue s'est produite."_s;
+    QTest::newRow("missing-activation-handler") << FormsTexts::missingActivationHandler(u"FormActivate"_s)
+                                                << u"Le gestionnaire d'activation « FormActivate » n'existe pas."_s;
+}
+
+void TestForms::fixedTexts()
+{
+    QFETCH(QString, actual);
+    QTEST(actual, "expected");
+}
+
 void TestForms::errorInHandlerIsShownOnceAndFormStaysOpen_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("expected");
     QTest::newRow("platform-exception") << 0 << u"Le service ne répond pas."_s;
     QTest::newRow("standard-exception") << 1 << u"mauvais état"_s;
-    QTest::newRow("other-value") << 2 << Platform::unknownErrorText();
+    QTest::newRow("other-value") << 2 << FormsTexts::unknownError();
     // The user ended the work: nothing is shown.
     QTest::newRow("abort-is-silent") << 3 << QString();
 }

@@ -42,6 +42,8 @@ private slots:
     void shellOpenOfNothingOpensNothing();
 
     void bundledStyleApplies();
+    void styleTexts_data();
+    void styleTexts();
     void styleFailures_data();
     void styleFailures();
     void styleFailureWithoutDialogIsQuiet();
@@ -167,6 +169,36 @@ void TestPlatformUi::bundledStyleApplies()
     // Under the style sheet lies the base style the description names.
     qApp->setStyleSheet(QString());
     QCOMPARE(QApplication::style()->name().toLower(), u"fusion"_s);
+}
+
+void TestPlatformUi::styleTexts_data()
+{
+    QTest::addColumn<QString>("actual");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("failure")
+        << StyleManagerTexts::failure(u"Carbone"_s, u"raison"_s)
+        << u"Le style « Carbone » ne peut pas être appliqué : raison. Le programme garde son apparence par défaut."_s;
+    QTest::newRow("no-windows") << StyleManagerTexts::noWindows() << u"le programme n'a pas de fenêtres"_s;
+    QTest::newRow("not-in-resources") << StyleManagerTexts::notInResources()
+                                      << u"il ne se trouve pas dans les ressources du programme"_s;
+    QTest::newRow("unreadable-description") << StyleManagerTexts::unreadableDescription(u"virgule manquante"_s, 42)
+                                            << u"sa description est illisible (virgule manquante, position 42)"_s;
+    QTest::newRow("no-base-style") << StyleManagerTexts::noBaseStyle()
+                                   << u"sa description ne nomme pas de style de base"_s;
+    QTest::newRow("no-style-sheet") << StyleManagerTexts::noStyleSheet()
+                                    << u"sa feuille de style manque dans les ressources du programme"_s;
+    QTest::newRow("base-style-unavailable")
+        << StyleManagerTexts::baseStyleUnavailable(u"Motif"_s) << u"le style de base « Motif » n'est pas disponible"_s;
+    QTest::newRow("unknown-colour-role") << StyleManagerTexts::unknownColourRole(u"Fond"_s)
+                                         << u"le rôle de couleur « Fond » est inconnu"_s;
+    QTest::newRow("unreadable-colour") << StyleManagerTexts::unreadableColour(u"Window"_s)
+                                       << u"la couleur du rôle « Window » est illisible"_s;
+}
+
+void TestPlatformUi::styleTexts()
+{
+    QFETCH(QString, actual);
+    QTEST(actual, "expected");
 }
 
 void TestPlatformUi::styleFailures_data()

@@ -30,15 +30,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("port");
 
-        QTest::newRow("endpoint-default") << false << QString() << DefaultEndpointUrl << QString() << QString()
-                                          << QString();
-        QTest::newRow("wsdl-default") << true << QString() << QString() << DefaultWsdlLocation
-                                      << u"QuorvaneService"_s << u"QuorvanePort"_s;
+        QTest::newRow("endpoint-default")
+            << false << QString() << DefaultEndpointUrl << QString() << QString() << QString();
+        QTest::newRow("wsdl-default") << true << QString() << QString() << DefaultWsdlLocation << u"QuorvaneService"_s
+                                      << u"QuorvanePort"_s;
         QTest::newRow("endpoint-given") << false << u"https://test.example/ws?x=1"_s << u"https://test.example/ws?x=1"_s
                                         << QString() << QString() << QString();
         // Used unchanged, without a test of its form.
-        QTest::newRow("wsdl-given-odd") << true << u"not a url"_s << QString() << u"not a url"_s
-                                        << u"QuorvaneService"_s << u"QuorvanePort"_s;
+        QTest::newRow("wsdl-given-odd") << true << u"not a url"_s << QString() << u"not a url"_s << u"QuorvaneService"_s
+                                        << u"QuorvanePort"_s;
     }
 
     void settingsOfTheMode()

@@ -54,8 +54,8 @@ private Q_SLOTS:
         QTest::newRow("infoDocumentStruct") << &typeInfoOf<infoDocumentStruct>() << u"infoDocumentStruct"_s;
         QTest::newRow("infoClientStruct") << &typeInfoOf<infoClientStruct>() << u"infoClientStruct"_s;
         QTest::newRow("getUrlProjectStruct") << &typeInfoOf<getUrlProjectStruct>() << u"getUrlProjectStruct"_s;
-        QTest::newRow("getUrlConfiguratorsStruct") << &typeInfoOf<getUrlConfiguratorsStruct>()
-                                                   << u"getUrlConfiguratorsStruct"_s;
+        QTest::newRow("getUrlConfiguratorsStruct")
+            << &typeInfoOf<getUrlConfiguratorsStruct>() << u"getUrlConfiguratorsStruct"_s;
         QTest::newRow("assistantStruct") << &typeInfoOf<assistantStruct>() << u"assistantStruct"_s;
         QTest::newRow("FailureType") << &typeInfoOf<FailureType>() << u"FailureType"_s;
         QTest::newRow("string-array") << &typeInfoOf<TStringDynArray>() << u"arrayOfString"_s;
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(!document.typePresent());
         infoClientStruct client;
         QVERIFY(!client.civilitePresent() && !client.prenomPresent() && !client.adresse2Present()
-                && !client.telPresent() && !client.faxPresent() && !client.mailPresent() && !client.sitePresent());
+            && !client.telPresent() && !client.faxPresent() && !client.mailPresent() && !client.sitePresent());
         QVERIFY(client.nom.isEmpty());
     }
 

@@ -48,8 +48,9 @@ QString outcomeOf(const std::function<QString()> &call)
     try {
         return u"value:"_s + call();
     } catch (const FailureType &e) {
-        return u"FailureType:%1|%2|%3|%4|%5"_s.arg(e.Message()).arg(e.faultcode).arg(e.faultstring, e.faultdetail,
-                                                                                      e.FaultCode());
+        return u"FailureType:%1|%2|%3|%4|%5"_s.arg(e.Message())
+            .arg(e.faultcode)
+            .arg(e.faultstring, e.faultdetail, e.FaultCode());
     } catch (const ERemotableException &e) {
         return u"ERemotableException:%1|%2"_s.arg(e.Message(), e.FaultCode());
     } catch (const HttpTransportError &e) {
@@ -101,92 +102,92 @@ private Q_SLOTS:
 
         QTest::newRow("plain") << saveAnswer("<return xsi:type=\"xsd:string\">DEV-000123</return>") << 200
                                << u"value:DEV-000123"_s;
-        QTest::newRow("result-of-any-name") << saveAnswer("<reference>DEV-7</reference><other>x</other>") << 200
-                                            << u"value:DEV-7"_s;
+        QTest::newRow("result-of-any-name")
+            << saveAnswer("<reference>DEV-7</reference><other>x</other>") << 200 << u"value:DEV-7"_s;
         QTest::newRow("empty-element") << saveAnswer("<return xsi:type=\"xsd:string\"/>") << 200 << u"value:"_s;
         QTest::newRow("nil") << saveAnswer("<return xsi:nil=\"true\"/>") << 200 << u"value:"_s;
         QTest::newRow("text-and-cdata") << saveAnswer("<return>a<![CDATA[<b>&]]>c</return>") << 200
                                         << u"value:a<b>&c"_s;
-        QTest::newRow("entities-and-accents") << saveAnswer("<return>&lt;x&gt; &amp; &#233;t&#xE9; crème</return>")
-                                              << 200 << u"value:<x> & été crème"_s;
-        QTest::newRow("mixed-content-in-document-order") << saveAnswer("<return>a<b>1</b>c<d>2<e>3</e>4</d>f</return>")
-                                                         << 200 << u"value:a1c234f"_s;
+        QTest::newRow("entities-and-accents")
+            << saveAnswer("<return>&lt;x&gt; &amp; &#233;t&#xE9; crème</return>") << 200 << u"value:<x> & été crème"_s;
+        QTest::newRow("mixed-content-in-document-order")
+            << saveAnswer("<return>a<b>1</b>c<d>2<e>3</e>4</d>f</return>") << 200 << u"value:a1c234f"_s;
         QTest::newRow("line-breaks-kept") << saveAnswer("<return>a\r\nb\n</return>") << 200 << u"value:a\nb\n"_s;
-        QTest::newRow("unexpected-xsi-type") << saveAnswer("<return xsi:type=\"xsd:int\">12</return>") << 200
-                                             << u"value:12"_s;
-        QTest::newRow("soapenc-struct")
-            << env("<ns1:saveResponse xsi:type=\"SOAP-ENC:Struct\"><return>S1</return></ns1:saveResponse>") << 200
-            << u"value:S1"_s;
-        QTest::newRow("multiref-result")
-            << env("<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>"
-                   "<multiRef id=\"ref1\" SOAP-ENC:root=\"0\">DEV-9</multiRef>")
-            << 200 << u"value:DEV-9"_s;
+        QTest::newRow("unexpected-xsi-type")
+            << saveAnswer("<return xsi:type=\"xsd:int\">12</return>") << 200 << u"value:12"_s;
+        QTest::newRow("soapenc-struct") << env(
+            "<ns1:saveResponse xsi:type=\"SOAP-ENC:Struct\"><return>S1</return></ns1:saveResponse>")
+                                        << 200 << u"value:S1"_s;
+        QTest::newRow("multiref-result") << env("<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>"
+                                                "<multiRef id=\"ref1\" SOAP-ENC:root=\"0\">DEV-9</multiRef>")
+                                         << 200 << u"value:DEV-9"_s;
         QTest::newRow("multiref-before-answer-skipped")
             << env("<multiRef id=\"ref1\" SOAP-ENC:root=\"0\">DEV-9</multiRef>"
                    "<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>")
             << 200 << u"value:DEV-9"_s;
-        QTest::newRow("multiref-deep-target")
-            << env("<ns1:saveResponse><return href=\"#deep\"/></ns1:saveResponse>"
-                   "<x SOAP-ENC:root=\"0\"><y><z id=\"deep\">profond</z></y></x>")
-            << 200 << u"value:profond"_s;
-        QTest::newRow("multiref-chain")
-            << env("<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
-                   "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" SOAP-ENC:root=\"0\">fin</m>")
-            << 200 << u"value:fin"_s;
-        QTest::newRow("multiref-cycle")
-            << env("<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
-                   "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" href=\"#a\" SOAP-ENC:root=\"0\"/>")
-            << 200 << u"SoapError:La réponse du service web contient une référence circulaire*"_s;
+        QTest::newRow("multiref-deep-target") << env("<ns1:saveResponse><return href=\"#deep\"/></ns1:saveResponse>"
+                                                     "<x SOAP-ENC:root=\"0\"><y><z id=\"deep\">profond</z></y></x>")
+                                              << 200 << u"value:profond"_s;
+        QTest::newRow("multiref-chain") << env(
+            "<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
+            "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" SOAP-ENC:root=\"0\">fin</m>")
+                                        << 200 << u"value:fin"_s;
+        QTest::newRow("multiref-cycle") << env(
+            "<ns1:saveResponse><return href=\"#a\"/></ns1:saveResponse>"
+            "<m id=\"a\" href=\"#b\" SOAP-ENC:root=\"0\"/><m id=\"b\" href=\"#a\" SOAP-ENC:root=\"0\"/>")
+                                        << 200
+                                        << u"SoapError:La réponse du service web contient une référence circulaire*"_s;
         QTest::newRow("multiref-missing")
             << saveAnswer("<return href=\"#nowhere\"/>") << 200
             << u"SoapError:La réponse du service web contient une référence sans cible (« #nowhere »)."_s;
-        QTest::newRow("answer-without-child") << env("<ns1:saveResponse/>") << 200
-                                              << u"SoapError:"_s + SoapErrors::noResult(u"save"_s);
+        QTest::newRow("answer-without-child")
+            << env("<ns1:saveResponse/>") << 200 << u"SoapError:"_s + SoapErrors::noResult(u"save"_s);
         QTest::newRow("empty-body") << env("") << 200 << u"SoapError:"_s + SoapErrors::noResult(u"save"_s);
-        QTest::newRow("dtd")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>")
-                   + env("<ns1:saveResponse><return>&a;</return></ns1:saveResponse>").mid(39)
-            << 200 << u"SoapError:"_s + SoapErrors::dtdRefused();
-        QTest::newRow("entity-bomb")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
-                          "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
-                          "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
-                          "<lolz>&lol3;</lolz>")
-            << 500 << u"SoapError:"_s + SoapErrors::dtdRefused();
+        QTest::newRow("dtd") << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]>")
+                + env("<ns1:saveResponse><return>&a;</return></ns1:saveResponse>").mid(39)
+                             << 200 << u"SoapError:"_s + SoapErrors::dtdRefused();
+        QTest::newRow("entity-bomb") << QByteArray(
+            "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
+            "<!ENTITY lol2 \"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">"
+            "<!ENTITY lol3 \"&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;&lol2;\">]>"
+            "<lolz>&lol3;</lolz>") << 500
+                                     << u"SoapError:"_s + SoapErrors::dtdRefused();
         QTest::newRow("truncated") << saveAnswer("<return>DEV-1</return>").left(120) << 200
                                    << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("invalid-utf8") << saveAnswer("<return>\xff\xfe\xc3(</return>") << 200
                                       << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("wrong-root") << QByteArray("<?xml version=\"1.0\"?><devis><ref>1</ref></devis>") << 200
                                     << u"SoapError:"_s + SoapErrors::notSoapEnvelope();
-        QTest::newRow("html-error-page") << QByteArray("<html><body><h1>Erreur interne</h1><br></body></html>")
-                                         << 500 << u"HttpTransportError:*erreur HTTP 500*"_s;
+        QTest::newRow("html-error-page") << QByteArray("<html><body><h1>Erreur interne</h1><br></body></html>") << 500
+                                         << u"HttpTransportError:*erreur HTTP 500*"_s;
         QTest::newRow("empty-answer") << QByteArray() << 200
                                       << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("deep-nesting") << saveAnswer(QByteArray("<a>").repeated(5000)) << 200
                                       << u"SoapError:"_s + SoapErrors::tooDeep();
 
         // Character data as XML 1.0 has it, whatever piece of the body each byte arrives in.
-        QTest::newRow("zero-padded-references") << saveAnswer("<return>&#00000000000000000065;&#x000000000042;</return>")
-                                                << 200 << u"value:AB"_s;
+        QTest::newRow("zero-padded-references")
+            << saveAnswer("<return>&#00000000000000000065;&#x000000000042;</return>") << 200 << u"value:AB"_s;
         QTest::newRow("references-at-the-ends-of-unicode")
             << saveAnswer("<return>&#9;&#x10FFFF;&#xFFFD;&#xE000;&#xD7FF;</return>") << 200
             << u"value:\t"_s + QString::fromUcs4(U"\U0010FFFF\uFFFD\uE000\uD7FF");
-        QTest::newRow("reference-to-a-carriage-return-kept") << saveAnswer("<return>a&#13;\nb&#xD;</return>") << 200
-                                                             << u"value:a\r\nb\r"_s;
-        QTest::newRow("lone-carriage-returns") << saveAnswer("<return>a\rb\r\r\nc\r</return>") << 200
-                                               << u"value:a\nb\n\nc\n"_s;
-        QTest::newRow("brackets-without-closing-sequence") << saveAnswer("<return>a]>b]] >c]]]</return>") << 200
-                                                           << u"value:a]>b]] >c]]]"_s;
-        QTest::newRow("characters-of-each-length") << saveAnswer("<return>\x7f\xc2\x80\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80</return>")
-                                                   << 200 << u"value:"_s + QString::fromUcs4(U"\x7f\x80\u0800\uFFFD\U00010000");
-        QTest::newRow("text-starting-with-zero-width-no-break-space") << saveAnswer("<return>\xef\xbb\xbfx</return>")
-                                                                      << 200 << u"value:\uFEFFx"_s;
+        QTest::newRow("reference-to-a-carriage-return-kept")
+            << saveAnswer("<return>a&#13;\nb&#xD;</return>") << 200 << u"value:a\r\nb\r"_s;
+        QTest::newRow("lone-carriage-returns")
+            << saveAnswer("<return>a\rb\r\r\nc\r</return>") << 200 << u"value:a\nb\n\nc\n"_s;
+        QTest::newRow("brackets-without-closing-sequence")
+            << saveAnswer("<return>a]>b]] >c]]]</return>") << 200 << u"value:a]>b]] >c]]]"_s;
+        QTest::newRow("characters-of-each-length")
+            << saveAnswer("<return>\x7f\xc2\x80\xe0\xa0\x80\xef\xbf\xbd\xf0\x90\x80\x80</return>") << 200
+            << u"value:"_s + QString::fromUcs4(U"\x7f\x80\u0800\uFFFD\U00010000");
+        QTest::newRow("text-starting-with-zero-width-no-break-space")
+            << saveAnswer("<return>\xef\xbb\xbfx</return>") << 200 << u"value:\uFEFFx"_s;
         const QString notWellFormed = u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
         QTest::newRow("closing-sequence-in-text") << saveAnswer("<return>a]]>b</return>") << 200 << notWellFormed;
-        QTest::newRow("closing-sequence-after-reference") << saveAnswer("<return>]&#93;]]>b</return>") << 200
-                                                          << notWellFormed;
-        QTest::newRow("comment-opening-is-no-comment") << saveAnswer("<return>a<!-->b</return>") << 200 << notWellFormed;
+        QTest::newRow("closing-sequence-after-reference")
+            << saveAnswer("<return>]&#93;]]>b</return>") << 200 << notWellFormed;
+        QTest::newRow("comment-opening-is-no-comment")
+            << saveAnswer("<return>a<!-->b</return>") << 200 << notWellFormed;
         QTest::newRow("reference-past-unicode") << saveAnswer("<return>&#x110000;</return>") << 200 << notWellFormed;
         QTest::newRow("reference-huge") << saveAnswer("<return>&#99999999999999999999999;</return>") << 200
                                         << notWellFormed;
@@ -204,12 +205,11 @@ private Q_SLOTS:
         QTest::newRow("utf8-surrogate") << saveAnswer("<return>\xed\xa0\x80</return>") << 200 << notWellFormed;
         QTest::newRow("utf8-past-unicode") << saveAnswer("<return>\xf4\x90\x80\x80</return>") << 200 << notWellFormed;
         QTest::newRow("utf8-cut-by-markup") << saveAnswer("<return>\xc3</return>") << 200 << notWellFormed;
-        QTest::newRow("text-after-the-envelope") << saveAnswer("<return>DEV-1</return>") + "fin" << 200
-                                                 << notWellFormed;
-        QTest::newRow("latin1-document")
-            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
-                   + saveAnswer("<return>cr\xe8me</return>").sliced(38)
-            << 200 << u"value:crème"_s;
+        QTest::newRow("text-after-the-envelope")
+            << saveAnswer("<return>DEV-1</return>") + "fin" << 200 << notWellFormed;
+        QTest::newRow("latin1-document") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                + saveAnswer("<return>cr\xe8me</return>").sliced(38)
+                                         << 200 << u"value:crème"_s;
 
         // The answer entry is the one SOAP-ENC:root names; entries marked otherwise and referenced values never are.
         QTest::newRow("root-1-names-the-answer")
@@ -229,16 +229,15 @@ private Q_SLOTS:
                    "<ns1:saveResponse><return href=\"#ref1\"/></ns1:saveResponse>")
             << 200 << u"value:DEV-4"_s;
         QTest::newRow("unreferenced-entry-with-id-is-the-answer")
-            << env("<ns1:saveResponse id=\"a\"><return>DEV-5</return></ns1:saveResponse>") << 200
-            << u"value:DEV-5"_s;
+            << env("<ns1:saveResponse id=\"a\"><return>DEV-5</return></ns1:saveResponse>") << 200 << u"value:DEV-5"_s;
 
         // Long texts and sections are values, however long; markup is bounded.
         const QByteArray longText = QByteArray("cr\xc3\xa8me \xf0\x9f\x9a\xaa &amp; ").repeated(300'000);
         const QString longValue = u"crème 🚪 & "_s.repeated(300'000);
         QTest::newRow("long-text") << saveAnswer("<return>" + longText + "</return>") << 200 << u"value:"_s + longValue;
         // A long text arrives converted in part: what follows it in the same element still comes in order.
-        QTest::newRow("long-text-then-element")
-            << saveAnswer("<return>" + longText + "<b>&lt;x</b>fin</return>") << 200 << u"value:"_s + longValue + u"<xfin"_s;
+        QTest::newRow("long-text-then-element") << saveAnswer("<return>" + longText + "<b>&lt;x</b>fin</return>") << 200
+                                                << u"value:"_s + longValue + u"<xfin"_s;
         QTest::newRow("long-text-around-a-comment")
             << saveAnswer("<return>" + longText + "<!-- pause -->" + longText + "</return>") << 200
             << u"value:"_s + longValue + longValue;
@@ -247,24 +246,24 @@ private Q_SLOTS:
             << u"value:"_s + longValue + u"<&>"_s + longValue;
         QTest::newRow("long-cdata") << saveAnswer("<return><![CDATA[" + QByteArray(5'000'000, 'x') + "]]></return>")
                                     << 200 << u"value:"_s + QString(5'000'000, u'x');
-        QTest::newRow("long-tag")
-            << saveAnswer("<return a=\"" + QByteArray(5 * 1024 * 1024, 'x') + "\">DEV</return>") << 200
-            << u"SoapError:"_s + SoapErrors::markupTooLong(4);
-        QTest::newRow("long-comment")
-            << saveAnswer("<return><!--" + QByteArray(5 * 1024 * 1024, 'x') + "-->DEV</return>") << 200
-            << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+        QTest::newRow("long-tag") << saveAnswer("<return a=\"" + QByteArray(5 * 1024 * 1024, 'x') + "\">DEV</return>")
+                                  << 200 << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+        QTest::newRow("long-comment") << saveAnswer(
+            "<return><!--" + QByteArray(5 * 1024 * 1024, 'x') + "-->DEV</return>")
+                                      << 200 << u"SoapError:"_s + SoapErrors::markupTooLong(4);
 
         // Envelope, Body, answer and result are four of the elements.
         const QByteArray empties = QByteArray("<a/>").repeated(SoapLimits::MaxElements - 4);
-        QTest::newRow("elements-up-to-the-limit") << saveAnswer("<return>DEV" + empties + "</return>") << 200
-                                                  << u"value:DEV"_s;
-        QTest::newRow("elements-over-the-limit") << saveAnswer("<return>DEV" + empties + "<a/></return>") << 200
-                                                 << u"SoapError:"_s + SoapErrors::tooManyElements(SoapLimits::MaxElements);
+        QTest::newRow("elements-up-to-the-limit")
+            << saveAnswer("<return>DEV" + empties + "</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("elements-over-the-limit")
+            << saveAnswer("<return>DEV" + empties + "<a/></return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyElements(SoapLimits::MaxElements);
         QByteArray attributes;
         for (int i = 0; i < SoapLimits::MaxAttributes; ++i)
             attributes += " a" + QByteArray::number(i) + "=\"\"";
-        QTest::newRow("attributes-up-to-the-limit") << saveAnswer("<return" + attributes + ">DEV</return>") << 200
-                                                    << u"value:DEV"_s;
+        QTest::newRow("attributes-up-to-the-limit")
+            << saveAnswer("<return" + attributes + ">DEV</return>") << 200 << u"value:DEV"_s;
         QTest::newRow("attributes-over-the-limit")
             << saveAnswer("<return" + attributes + " z=\"\">DEV</return>") << 200
             << u"SoapError:"_s + SoapErrors::tooManyAttributes(SoapLimits::MaxAttributes);
@@ -272,30 +271,24 @@ private Q_SLOTS:
         QByteArray declarations;
         for (int i = 0; i < SoapLimits::MaxNamespaces - 6; ++i)
             declarations += " xmlns:p" + QByteArray::number(i) + "=\"urn:p" + QByteArray::number(i) + "\"";
-        QTest::newRow("namespaces-up-to-the-limit") << saveAnswer("<return" + declarations + ">DEV</return>") << 200
-                                                    << u"value:DEV"_s;
+        QTest::newRow("namespaces-up-to-the-limit")
+            << saveAnswer("<return" + declarations + ">DEV</return>") << 200 << u"value:DEV"_s;
         QTest::newRow("namespaces-over-the-limit")
             << saveAnswer("<return" + declarations + " xmlns:z=\"urn:z\">DEV</return>") << 200
             << u"SoapError:"_s + SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces);
         QTest::newRow("namespaces-over-the-limit-across-elements")
             << saveAnswer("<return" + declarations.first(declarations.size() / 2) + "><b"
-                          + declarations.sliced(declarations.size() / 2) + " xmlns:z=\"urn:z\">DEV</b></return>")
+                   + declarations.sliced(declarations.size() / 2) + " xmlns:z=\"urn:z\">DEV</b></return>")
             << 200 << u"SoapError:"_s + SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces);
         QTest::newRow("namespaces-of-siblings-do-not-add-up")
             << saveAnswer("<return>" + ("<b" + declarations + ">D</b>").repeated(3) + "</return>") << 200
             << u"value:DDD"_s;
     }
 
-    void stringAnswers()
-    {
-        readStringAnswer(CannedReply::Delivery::Whole);
-    }
+    void stringAnswers() { readStringAnswer(CannedReply::Delivery::Whole); }
 
     // The same answers, one byte per network packet: every reference, character and line end cut in two.
-    void stringAnswersByteByByte_data()
-    {
-        stringAnswers_data();
-    }
+    void stringAnswersByteByByte_data() { stringAnswers_data(); }
 
     void stringAnswersByteByByte()
     {
@@ -310,24 +303,27 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("outcome");
-        const QByteArray page = "<!DOCTYPE html>\n<html><head><title>Connexion</title></head><body>Portail<br></body></html>";
+        const QByteArray page
+            = "<!DOCTYPE html>\n<html><head><title>Connexion</title></head><body>Portail<br></body></html>";
         QTest::newRow("html-page") << page << QByteArray("text/html; charset=utf-8")
                                    << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/html"_s);
         QTest::newRow("html-page-without-doctype") << page.sliced(16) << QByteArray("Text/HTML")
                                                    << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/html"_s);
-        QTest::newRow("html-page-said-to-be-xml") << page << QByteArray("text/xml")
-                                                  << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/xml"_s);
+        QTest::newRow("html-page-said-to-be-xml")
+            << page << QByteArray("text/xml") << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/xml"_s);
         QTest::newRow("plain-text") << QByteArray("maintenance") << QByteArray("text/plain")
                                     << u"SoapError:"_s + SoapErrors::notSoapAnswer(u"text/plain"_s);
         QTest::newRow("other-dtd-in-an-html-answer")
-            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>") << QByteArray("text/html")
-            << u"SoapError:"_s + SoapErrors::dtdRefused();
-        QTest::newRow("envelope-in-an-html-answer") << saveAnswer("<return>DEV-1</return>") << QByteArray("text/html")
-                                                    << u"value:DEV-1"_s;
-        QTest::newRow("broken-xml-of-an-xml-type") << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray("application/soap+xml")
-                                                   << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
-        QTest::newRow("broken-xml-without-type") << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray()
-                                                 << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>")
+            << QByteArray("text/html") << u"SoapError:"_s + SoapErrors::dtdRefused();
+        QTest::newRow("envelope-in-an-html-answer")
+            << saveAnswer("<return>DEV-1</return>") << QByteArray("text/html") << u"value:DEV-1"_s;
+        QTest::newRow("broken-xml-of-an-xml-type")
+            << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray("application/soap+xml")
+            << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
+        QTest::newRow("broken-xml-without-type")
+            << saveAnswer("<return>DEV-1</return>").left(120) << QByteArray()
+            << u"SoapError:La réponse du service web n'est pas un document XML bien formé*"_s;
     }
 
     void mediaTypeOfUnusableAnswers()
@@ -350,9 +346,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::newRow("empty-elements") << QByteArray(">") << QByteArray("<a/>")
                                         << u"SoapError:"_s + SoapErrors::tooManyElements(SoapLimits::MaxElements);
-        QTest::newRow("unclosed-elements") << QByteArray(">") << QByteArray("<a>") << u"SoapError:"_s + SoapErrors::tooDeep();
-        QTest::newRow("endless-attribute") << QByteArray(" a=\"") << QByteArray("x")
-                                           << u"SoapError:"_s + SoapErrors::markupTooLong(4);
+        QTest::newRow("unclosed-elements")
+            << QByteArray(">") << QByteArray("<a>") << u"SoapError:"_s + SoapErrors::tooDeep();
+        QTest::newRow("endless-attribute")
+            << QByteArray(" a=\"") << QByteArray("x") << u"SoapError:"_s + SoapErrors::markupTooLong(4);
     }
 
     void refusedAnswerIsNotReceivedToItsEnd()
@@ -362,12 +359,13 @@ private Q_SLOTS:
         constexpr qint64 Size = 90'000'000;
         const QByteArray answer = saveAnswer("<return");
         CannedReply reply;
-        reply.streamed = CannedReply::Streamed{answer.first(answer.indexOf("<return") + 7) + opening, filler, Size, "/>"};
+        reply.streamed
+            = CannedReply::Streamed {answer.first(answer.indexOf("<return") + 7) + opening, filler, Size, "/>"};
         m_server->setReply(reply);
         QTEST(outcomeOf([&] { return m_service->save(u"S"_s); }), "outcome");
         if (CapturingServer::sentBytesFollowThePeer())
-            QVERIFY2(m_server->streamedBytesSent() < Size / 2,
-                     qPrintable(QString::number(m_server->streamedBytesSent())));
+            QVERIFY2(
+                m_server->streamedBytesSent() < Size / 2, qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
     void booleanAnswers_data()
@@ -400,16 +398,15 @@ private Q_SLOTS:
         QTest::newRow("failure-by-xsi-type")
             << fault("SOAP-ENV:Server", "Identifiants invalides", failureDetail("12")) << 500
             << u"FailureType:Identifiants invalides|12|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
-        QTest::newRow("failure-by-element-name")
-            << fault("SOAP-ENV:Server", "Refus", failureDetail("7", false)) << 500
-            << u"FailureType:Refus|7|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-by-element-name") << fault("SOAP-ENV:Server", "Refus",
+            failureDetail("7", false)) << 500 << u"FailureType:Refus|7|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
         QTest::newRow("failure-lowest-code") << fault("12", "Bas", failureDetail("-2147483648")) << 500
                                              << u"FailureType:Bas|-2147483648|Session inconnue|jeton périmé|12"_s;
         QTest::newRow("failure-highest-code") << fault("Server", "Haut", failureDetail("2147483647")) << 500
                                               << u"FailureType:Haut|2147483647|Session inconnue|jeton périmé|Server"_s;
         // A detail that cannot be read does not hide the fault: its own text is what the user needs.
-        QTest::newRow("failure-code-out-of-range") << fault("Server", "Trop", failureDetail("2147483648")) << 500
-                                                   << u"ERemotableException:Trop|Server"_s;
+        QTest::newRow("failure-code-out-of-range")
+            << fault("Server", "Trop", failureDetail("2147483648")) << 500 << u"ERemotableException:Trop|Server"_s;
         QTest::newRow("failure-code-not-a-number") << fault("Server", "Pas un nombre", failureDetail("douze")) << 500
                                                    << u"ERemotableException:Pas un nombre|Server"_s;
         QTest::newRow("failure-multiref")
@@ -421,27 +418,27 @@ private Q_SLOTS:
             << 500 << u"FailureType:Réf|3|Session inconnue||SOAP-ENV:Server"_s;
         // Only the registered type in the type namespace is a FailureType, whatever the element is called.
         QTest::newRow("failure-name-in-no-namespace")
-            << fault("SOAP-ENV:Server", "Sans espace", QByteArray(failureDetail("7", false)).replace("ns2:", ""))
-            << 500 << u"ERemotableException:Sans espace|SOAP-ENV:Server"_s;
+            << fault("SOAP-ENV:Server", "Sans espace", QByteArray(failureDetail("7", false)).replace("ns2:", "")) << 500
+            << u"ERemotableException:Sans espace|SOAP-ENV:Server"_s;
         QTest::newRow("failure-name-in-another-namespace")
             << fault("SOAP-ENV:Server", "Autre espace",
-                     QByteArray(failureDetail("7", false)).replace("<ns2:FailureType>",
-                                                                   "<ns2:FailureType xmlns:ns2=\"urn:autre\">"))
+                   QByteArray(failureDetail("7", false))
+                       .replace("<ns2:FailureType>", "<ns2:FailureType xmlns:ns2=\"urn:autre\">"))
             << 500 << u"ERemotableException:Autre espace|SOAP-ENV:Server"_s;
         QTest::newRow("failure-type-in-another-namespace")
             << fault("SOAP-ENV:Server", "Autre type",
-                     "<e xmlns:o=\"urn:autre\" xsi:type=\"o:FailureType\"><faultcode>7</faultcode></e>")
+                   "<e xmlns:o=\"urn:autre\" xsi:type=\"o:FailureType\"><faultcode>7</faultcode></e>")
             << 500 << u"ERemotableException:Autre type|SOAP-ENV:Server"_s;
         QTest::newRow("failure-typed-under-any-name")
             << fault("SOAP-ENV:Server", "Typé", "<e xsi:type=\"ns2:FailureType\"><faultcode>8</faultcode></e>") << 500
             << u"FailureType:Typé|8|||SOAP-ENV:Server"_s;
         QTest::newRow("no-detail") << fault("SOAP-ENV:Client", "Requête invalide") << 500
                                    << u"ERemotableException:Requête invalide|SOAP-ENV:Client"_s;
-        QTest::newRow("unqualified-code") << fault("42", "Code maison") << 500
-                                          << u"ERemotableException:Code maison|42"_s;
-        QTest::newRow("nil-failure-detail")
-            << fault("SOAP-ENV:Server", "Sans détail", "<ns2:FailureType xsi:nil=\"true\" xsi:type=\"ns2:FailureType\"/>")
-            << 500 << u"ERemotableException:Sans détail|SOAP-ENV:Server"_s;
+        QTest::newRow("unqualified-code")
+            << fault("42", "Code maison") << 500 << u"ERemotableException:Code maison|42"_s;
+        QTest::newRow("nil-failure-detail") << fault(
+            "SOAP-ENV:Server", "Sans détail", "<ns2:FailureType xsi:nil=\"true\" xsi:type=\"ns2:FailureType\"/>")
+                                            << 500 << u"ERemotableException:Sans détail|SOAP-ENV:Server"_s;
         QTest::newRow("other-detail") << fault("SOAP-ENV:Server", "Autre", "<trace>pile</trace>") << 500
                                       << u"ERemotableException:Autre|SOAP-ENV:Server"_s;
         // Each entry walks the same long chain of references: the answer must be read in linear time.
@@ -454,8 +451,8 @@ private Q_SLOTS:
             << env("<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Chaîne</faultstring><detail>"
                    + entries + "</detail></SOAP-ENV:Fault>" + chain + "<m id=\"c20000\">v</m>")
             << 500 << u"ERemotableException:Chaîne|SOAP-ENV:Server"_s;
-        QTest::newRow("fault-with-status-200") << fault("SOAP-ENV:Server", "Avec 200", failureDetail("5")) << 200
-                                               << u"FailureType:Avec 200|5|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
+        QTest::newRow("fault-with-status-200") << fault("SOAP-ENV:Server", "Avec 200",
+            failureDetail("5")) << 200 << u"FailureType:Avec 200|5|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
     }
 
     void faults()
@@ -469,8 +466,7 @@ private Q_SLOTS:
     void arrayAnswers()
     {
         // As PHP writes repeated values: an id on the first occurrence, an href on the later ones.
-        m_server->setReply(CannedReply::xml(SoapFixtures::answer(
-            "getListAssistant",
+        m_server->setReply(CannedReply::xml(SoapFixtures::answer("getListAssistant",
             "<return SOAP-ENC:arrayType=\"ns2:assistantStruct[2]\" xsi:type=\"ns2:MyArrayOfAssistantStructType\">"
             "<item id=\"ref1\" xsi:type=\"ns2:assistantStruct\"><refProd>PORTE_GAR</refProd>"
             "<libProd>Porte de garage</libProd><refFourn>ZEMBREL44</refFourn><libFourn>Zembrel</libFourn></item>"
@@ -486,21 +482,19 @@ private Q_SLOTS:
         QCOMPARE(copy.at(0)->refProd, u"PORTE_GAR"_s);
         qDeleteAll(copy);
 
-        m_server->setReply(CannedReply::xml(SoapFixtures::answer(
-            "generateUrlPdf",
+        m_server->setReply(CannedReply::xml(SoapFixtures::answer("generateUrlPdf",
             "<return SOAP-ENC:arrayType=\"xsd:string[3]\" xsi:type=\"ns2:arrayOfString\">"
             "<item>http://a/1.pdf</item><item xsi:nil=\"true\"/><item href=\"#u\"/></return>"
             "<multiRef id=\"u\" SOAP-ENC:root=\"0\">http://a/3.pdf</multiRef>",
             TypeNs)));
         QCOMPARE(m_service->generateUrlPdf(u"S"_s, u"DEV-1"_s),
-                 (QStringList{u"http://a/1.pdf"_s, QString(), u"http://a/3.pdf"_s}));
+            (QStringList {u"http://a/1.pdf"_s, QString(), u"http://a/3.pdf"_s}));
     }
 
     void sharedValueReadOnce()
     {
         // Many references to one long value must not make a copy each: one answer could claim gigabytes.
-        m_server->setReply(CannedReply::xml(SoapFixtures::answer(
-            "generateUrlPdf",
+        m_server->setReply(CannedReply::xml(SoapFixtures::answer("generateUrlPdf",
             "<return><item href=\"#u\"/><item href=\"#u\"/><item href=\"#u\"/></return>"
             "<multiRef id=\"u\" SOAP-ENC:root=\"0\">http://a/<b>1.pdf</b></multiRef>",
             TypeNs)));

@@ -61,8 +61,10 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<CapturingServer>();
-        m_server->setHandler([](const CapturedRequest &r) { return SoapFixtures::plausibleAnswer(r, TypeNs.toUtf8()); });
-        m_service = MakeQuorvaneProxy(false, m_server->url(QString::fromUtf16(QuorvaneContract::EndpointPath)).toString());
+        m_server->setHandler(
+            [](const CapturedRequest &r) { return SoapFixtures::plausibleAnswer(r, TypeNs.toUtf8()); });
+        m_service
+            = MakeQuorvaneProxy(false, m_server->url(QString::fromUtf16(QuorvaneContract::EndpointPath)).toString());
         QVERIFY(m_service);
     }
 
@@ -80,15 +82,15 @@ private Q_SLOTS:
         const QStringList session = {u"session"_s};
         const QStringList sessionData = {u"session"_s, u"data"_s};
         const QStringList sessionRef = {u"session"_s, u"refQuorvane"_s};
-        QTest::newRow("authenticatePlinthor") << u"authenticatePlinthor"_s
-                                              << QStringList{u"loginR"_s, u"loginU"_s, u"passU"_s} << QString();
+        QTest::newRow("authenticatePlinthor")
+            << u"authenticatePlinthor"_s << QStringList {u"loginR"_s, u"loginU"_s, u"passU"_s} << QString();
         QTest::newRow("getListAssistant") << u"getListAssistant"_s << session << QString();
         QTest::newRow("createDocument") << u"createDocument"_s << session << QString();
         QTest::newRow("setInfoClient") << u"setInfoClient"_s << sessionData << u"infoClientStruct"_s;
         QTest::newRow("setInfoDocument") << u"setInfoDocument"_s << sessionData << u"infoDocumentStruct"_s;
         QTest::newRow("getUrlProject") << u"getUrlProject"_s << sessionData << u"getUrlProjectStruct"_s;
-        QTest::newRow("getUrlConfigurators") << u"getUrlConfigurators"_s << sessionData
-                                             << u"getUrlConfiguratorsStruct"_s;
+        QTest::newRow("getUrlConfigurators")
+            << u"getUrlConfigurators"_s << sessionData << u"getUrlConfiguratorsStruct"_s;
         QTest::newRow("save") << u"save"_s << session << QString();
         QTest::newRow("open") << u"open"_s << sessionRef << QString();
         QTest::newRow("getDataConfigurator") << u"getDataConfigurator"_s << sessionRef << QString();
@@ -146,7 +148,8 @@ private Q_SLOTS:
     {
         m_service->authenticatePlinthor(u"AC"_s, u"jean.dupont"_s, u"p@ss ;<&>\"'é€𝄞"_s);
         m_service->open(u"tok"_s, u"ligne 1\r\nligne 2\r"_s);
-        const InspectedElement login = EnvelopeInspector::inspect(m_server->requests().at(0).body).bodyChildren.value(0);
+        const InspectedElement login
+            = EnvelopeInspector::inspect(m_server->requests().at(0).body).bodyChildren.value(0);
         QCOMPARE(login.children.at(0).text, u"AC"_s);
         QCOMPARE(login.children.at(1).text, u"jean.dupont"_s);
         QCOMPARE(login.children.at(2).text, u"p@ss ;<&>\"'é€𝄞"_s);
@@ -162,26 +165,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("members");
 
         QTest::newRow("client-new") << u"client"_s << u"new"_s
-                                    << QStringList{u"codeclient"_s, u"categorie"_s, u"nom"_s, u"adresse1"_s, u"cp"_s,
-                                                   u"ville"_s};
-        QTest::newRow("client-civilite-prenom-empty")
-            << u"client"_s << u"civilite-prenom"_s
-            << QStringList{u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s, u"prenom"_s,
-                           u"adresse1"_s, u"cp"_s, u"ville"_s};
-        QTest::newRow("client-all-set")
-            << u"client"_s << u"all"_s
-            << QStringList{u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s, u"prenom"_s, u"adresse1"_s,
-                           u"adresse2"_s, u"cp"_s, u"ville"_s, u"tel"_s, u"fax"_s, u"mail"_s, u"site"_s};
+                                    << QStringList {u"codeclient"_s, u"categorie"_s, u"nom"_s, u"adresse1"_s, u"cp"_s,
+                                           u"ville"_s};
+        QTest::newRow("client-civilite-prenom-empty") << u"client"_s << u"civilite-prenom"_s
+                                                      << QStringList {u"codeclient"_s, u"categorie"_s, u"civilite"_s,
+                                                             u"nom"_s, u"prenom"_s, u"adresse1"_s, u"cp"_s, u"ville"_s};
+        QTest::newRow("client-all-set") << u"client"_s << u"all"_s
+                                        << QStringList {u"codeclient"_s, u"categorie"_s, u"civilite"_s, u"nom"_s,
+                                               u"prenom"_s, u"adresse1"_s, u"adresse2"_s, u"cp"_s, u"ville"_s, u"tel"_s,
+                                               u"fax"_s, u"mail"_s, u"site"_s};
         QTest::newRow("document-new") << u"document"_s << u"new"_s
-                                      << QStringList{u"refDoc"_s, u"refChantier"_s, u"dateCreation"_s};
-        QTest::newRow("document-type-set") << u"document"_s << u"type"_s
-                                           << QStringList{u"type"_s, u"refDoc"_s, u"refChantier"_s,
-                                                          u"dateCreation"_s};
-        QTest::newRow("project-without-idPos") << u"project"_s << u"new"_s
-                                               << QStringList{u"refProd"_s, u"refFourn"_s};
-        QTest::newRow("project-idPos-empty") << u"project"_s << u"idPos"_s
-                                             << QStringList{u"refProd"_s, u"refFourn"_s, u"idPos"_s};
-        QTest::newRow("configurators-without-idPos") << u"configurators"_s << u"new"_s << QStringList{};
+                                      << QStringList {u"refDoc"_s, u"refChantier"_s, u"dateCreation"_s};
+        QTest::newRow("document-type-set")
+            << u"document"_s << u"type"_s << QStringList {u"type"_s, u"refDoc"_s, u"refChantier"_s, u"dateCreation"_s};
+        QTest::newRow("project-without-idPos") << u"project"_s << u"new"_s << QStringList {u"refProd"_s, u"refFourn"_s};
+        QTest::newRow("project-idPos-empty")
+            << u"project"_s << u"idPos"_s << QStringList {u"refProd"_s, u"refFourn"_s, u"idPos"_s};
+        QTest::newRow("configurators-without-idPos") << u"configurators"_s << u"new"_s << QStringList {};
     }
 
     void recordMembers()
@@ -290,13 +290,15 @@ private Q_SLOTS:
             QVERIFY2(message.isEmpty(), qPrintable(message));
             QCOMPARE(m_server->requests().size(), 1);
             const InspectedElement call = EnvelopeInspector::inspect(m_server->requests().front().body).operation();
-            const InspectedElement *accessor = inRecord ? call.child(u"data"_s)->child(u"nom"_s) : call.child(u"passU"_s);
+            const InspectedElement *accessor
+                = inRecord ? call.child(u"data"_s)->child(u"nom"_s) : call.child(u"passU"_s);
             QCOMPARE(accessor->text, value);
             return;
         }
         QCOMPARE(m_server->requests().size(), 0);
-        QCOMPARE(message, inRecord ? SoapErrors::unsendableText(u"setInfoClient"_s, u"data.nom"_s)
-                                   : SoapErrors::unsendableText(u"authenticatePlinthor"_s, u"passU"_s));
+        QCOMPARE(message,
+            inRecord ? SoapErrors::unsendableText(u"setInfoClient"_s, u"data.nom"_s)
+                     : SoapErrors::unsendableText(u"authenticatePlinthor"_s, u"passU"_s));
         QVERIFY(!message.contains(u"motpasse"_s) && !message.contains(u"mot"_s + value.mid(3, 1)));
     }
 

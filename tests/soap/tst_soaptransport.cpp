@@ -24,9 +24,10 @@ const QByteArray TypeNs = QString::fromUtf16(QuorvaneContract::TypeNamespace).to
 QByteArray wsdlWithAddress(const QString &service, const QString &port, const QString &address)
 {
     return "<?xml version=\"1.0\"?><definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\""
-           " xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><service name=\"" + service.toUtf8()
-        + "\"><port name=\"" + port.toUtf8() + "\" binding=\"tns:QuorvaneBinding\"><soap:address location=\""
-        + address.toUtf8() + "\"/></port></service></definitions>";
+           " xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><service name=\""
+        + service.toUtf8() + "\"><port name=\"" + port.toUtf8()
+        + "\" binding=\"tns:QuorvaneBinding\"><soap:address location=\"" + address.toUtf8()
+        + "\"/></port></service></definitions>";
 }
 
 // A loopback port on which nothing listens.
@@ -197,7 +198,8 @@ private Q_SLOTS:
     // does not go out on one that the server is closing.
     void freshConnectionAfterAPause()
     {
-        m_server->setHandler([](const CapturedRequest &request) { return SoapFixtures::plausibleAnswer(request, TypeNs); });
+        m_server->setHandler(
+            [](const CapturedRequest &request) { return SoapFixtures::plausibleAnswer(request, TypeNs); });
         THTTPRIO rio;
         constexpr std::chrono::milliseconds pause(200);
         rio.setFreshConnectionAfter(pause);
@@ -222,10 +224,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("idleMs");
         QTest::addColumn<int>("totalMs");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("stall-idle-limit") << CannedReply::Delivery::Never << 300 << 60000
-                                          << SoapErrors::stalled(u"@"_s, 1);
-        QTest::newRow("drip-total-limit") << CannedReply::Delivery::ByteByByte << 3000 << 1500
-                                          << SoapErrors::overTime(u"@"_s, 2);
+        QTest::newRow("stall-idle-limit")
+            << CannedReply::Delivery::Never << 300 << 60000 << SoapErrors::stalled(u"@"_s, 1);
+        QTest::newRow("drip-total-limit")
+            << CannedReply::Delivery::ByteByByte << 3000 << 1500 << SoapErrors::overTime(u"@"_s, 2);
     }
 
     void limitsEndTheCall()
@@ -235,8 +237,8 @@ private Q_SLOTS:
         QFETCH(int, totalMs);
         QFETCH(QString, expected);
         // A byte every 20 ms: far more often than the idle limit, for far longer than the total one.
-        CannedReply reply = CannedReply::xml(
-            SoapFixtures::answer("save", "<return>" + QByteArray(2000, 'x') + "</return>", TypeNs));
+        CannedReply reply
+            = CannedReply::xml(SoapFixtures::answer("save", "<return>" + QByteArray(2000, 'x') + "</return>", TypeNs));
         reply.delivery = delivery;
         reply.byteInterval = std::chrono::milliseconds(20);
         m_server->setReply(reply);
@@ -251,7 +253,8 @@ private Q_SLOTS:
         clock.start();
         const QString message = transportErrorOf([&] { service->save(u"S"_s); });
         QCOMPARE(message, QString(expected).replace(u"@"_s, url));
-        QVERIFY2(clock.elapsed() >= limit - 50 && clock.elapsed() < limit + 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() >= limit - 50 && clock.elapsed() < limit + 2000,
+            qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_server->requests().size(), 1);
     }
 
@@ -324,8 +327,8 @@ private Q_SLOTS:
         constexpr qint64 Size = 160LL * 1024 * 1024;
         const QByteArray answer = SoapFixtures::answer("save", "<return>", TypeNs);
         CannedReply reply;
-        reply.streamed = CannedReply::Streamed{answer.first(answer.indexOf("<return>") + 8), "devis ", Size,
-                                               "</return>", announceLength};
+        reply.streamed = CannedReply::Streamed {
+            answer.first(answer.indexOf("<return>") + 8), "devis ", Size, "</return>", announceLength};
         m_server->setReply(reply);
         const QUrl url = m_server->url(u"/ws"_s);
         _di_QuorvanePortType service = MakeQuorvaneProxy(false, url.toString());
@@ -333,7 +336,7 @@ private Q_SLOTS:
         // Given up at the limit, not at the end.
         if (CapturingServer::sentBytesFollowThePeer())
             QVERIFY2(m_server->streamedBytesSent() < 120LL * 1024 * 1024,
-                     qPrintable(QString::number(m_server->streamedBytesSent())));
+                qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
     void tlsHandshakeFailure()
@@ -359,8 +362,8 @@ private Q_SLOTS:
     {
         m_server->setHandler([this](const CapturedRequest &request) {
             if (request.method == "GET")
-                return CannedReply::xml(wsdlWithAddress(u"QuorvaneService"_s, u"QuorvanePort"_s,
-                                                        m_server->url(u"/endpoint"_s).toString()));
+                return CannedReply::xml(
+                    wsdlWithAddress(u"QuorvaneService"_s, u"QuorvanePort"_s, m_server->url(u"/endpoint"_s).toString()));
             return CannedReply::xml(SoapFixtures::answer("save", "<return>DEV-5</return>", TypeNs));
         });
         _di_QuorvanePortType service = MakeQuorvaneProxy(true, m_server->url(u"/service.wsdl"_s).toString());
