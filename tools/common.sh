@@ -13,13 +13,14 @@ zembrel_has_package() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' || command -v "$1" >/dev/null 2>&1
 }
 
-# Installs the packages of tools/packages.txt that are missing. Without root it prints the command to run
-# and stops, rather than failing later on a missing compiler or library.
+# Installs the packages named, by default those of tools/packages.txt, that are missing. Without root it prints
+# the command to run and stops, rather than failing later on a missing compiler or library.
 zembrel_install_missing() {
-    local missing=() package
-    while read -r package; do
+    local wanted=("$@") missing=() package
+    [ ${#wanted[@]} -gt 0 ] || mapfile -t wanted < <(zembrel_packages)
+    for package in "${wanted[@]}"; do
         zembrel_has_package "$package" || missing+=("$package")
-    done < <(zembrel_packages)
+    done
     if [ ${#missing[@]} -eq 0 ]; then
         return 0
     fi
@@ -143,4 +144,21 @@ zembrel_recording_shell() {
     printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/urls.txt"\n' "$work" >"$work/bin/xdg-open"
     chmod +x "$work/bin/xdg-open"
     ZEMBREL_RECORDING_ENV=(PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb)
+}
+
+# Photographs a window into a PNG without time stamps, so that the same window gives the same file. The first
+# frames may still be unpainted: pictures are taken until two in a row agree.
+zembrel_photograph_window() {
+    local window=$1 output=$2 shot current previous=
+    shot=$(mktemp --suffix=.png)
+    for _ in $(seq 30); do
+        import -window "$window" "$shot"
+        current=$(md5sum <"$shot")
+        [ "$current" = "$previous" ] && break
+        previous=$current
+        sleep 0.2
+    done
+    mkdir -p "$(dirname "$output")"
+    convert "$shot" -strip -define png:exclude-chunk=date,time "$output"
+    rm -f "$shot"
 }

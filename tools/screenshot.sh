@@ -50,15 +50,5 @@ if [ ! -s "$work/urls.txt" ]; then
     cat "$work/program.log" >&2
     exit 1
 fi
-# The first frames may still be unpainted: take pictures until two in a row agree.
-previous=
-for _ in $(seq 30); do
-    import -window "$window" "$work/shot.png"
-    current=$(md5sum <"$work/shot.png")
-    [ "$current" = "$previous" ] && break
-    previous=$current
-    sleep 0.2
-done
-mkdir -p "$(dirname "$output")"
-convert "$work/shot.png" -strip -define png:exclude-chunk=date,time "$output"
+zembrel_photograph_window "$window" "$output"
 identify "$output"

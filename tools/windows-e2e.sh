@@ -43,6 +43,7 @@ finish() {
 }
 # The platform and the Xvfb of this run only, under its own Wine prefix.
 export ZEMBREL_WINE_HOME=${ZEMBREL_WINE_HOME:-$work/wine}
+source "$ZEMBREL_ROOT/tools/common.sh"
 source "$ZEMBREL_ROOT/tools/wine-common.sh"
 trap finish EXIT
 
@@ -176,16 +177,7 @@ case $url in
     *) fail "the shell got an unexpected address: $url" ;;
 esac
 if [ -n "$screenshot" ]; then
-    previous=
-    for _ in $(seq 20); do
-        import -window "$dialog" "$work/shot.png"
-        current=$(md5sum <"$work/shot.png")
-        [ "$current" = "$previous" ] && break
-        previous=$current
-        sleep 0.3
-    done
-    mkdir -p "$(dirname "$screenshot")"
-    convert "$work/shot.png" -strip -define png:exclude-chunk=date,time "$screenshot"
+    zembrel_photograph_window "$dialog" "$screenshot"
     say "screenshot: $screenshot"
 fi
 # « Récupérer le devis »: x 24, y 137, 160 × 33 in the layout.

@@ -16,23 +16,6 @@ source "$(dirname "$0")/common.sh"
 source "$ZEMBREL_ROOT/tools/windows-thirdparty.sh"
 source "$ZEMBREL_ROOT/tools/windows-package.sh"
 
-zembrel_windows_install_missing() {
-    local missing=() package
-    for package in "${ZEMBREL_WINDOWS_PACKAGES[@]}"; do
-        zembrel_has_package "$package" || missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "These packages are missing: ${missing[*]}" >&2
-        echo "Install them as root, then run this script again:" >&2
-        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
-        exit 1
-    fi
-    echo "Installing: ${missing[*]}"
-    apt-get update
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
-}
-
 main() {
     local what=${1:-all}
     case $what in
@@ -43,7 +26,7 @@ main() {
             ;;
     esac
     zembrel_install_missing
-    zembrel_windows_install_missing
+    zembrel_install_missing "${ZEMBREL_WINDOWS_PACKAGES[@]}"
     zembrel_windows_qt
     zembrel_windows_expat
     [ "$what" = qt ] && return 0
