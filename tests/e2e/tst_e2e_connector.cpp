@@ -165,6 +165,31 @@ private:
             QFAIL(describe(program + u" "_s + arguments.join(u' '), process).constData());
     }
 
+    // The one window of the dialog on the Xvfb display, waited for until it is visible.
+    void findDialogWindow(QString &window)
+    {
+        QProcess search;
+        runTool(search, u"xdotool"_s,
+            {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Configurateur Zembrel$"_s}, ToolLimitMs);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList windows
+            = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(windows.size(), 1);
+        window = windows.constFirst();
+    }
+
+    // A click in the middle of one of the dialog's buttons, as the user makes it.
+    void clickButton(const QString &window, Button button)
+    {
+        const QPoint centre = buttonCentre(button);
+        QProcess tool;
+        runTool(tool, u"xdotool"_s,
+            {u"mousemove"_s, u"--window"_s, window, QString::number(centre.x()), QString::number(centre.y()),
+                u"click"_s, u"1"_s},
+            ToolLimitMs);
+    }
+
     // Starts the connector on the Xvfb display with a recording xdg-open (each address it is handed goes to `urls`)
     // and the sanitizer's leak check on; `dir` receives the recording script and the leak suppressions.
     void startConnector(QProcess &connector, const QTemporaryDir &dir, const QString &urls, const QString &handoff,
@@ -316,14 +341,10 @@ private Q_SLOTS:
         QCOMPARE(answer.value(u"confirmation"_s).toString(), u"Configuration enregistrée dans le devis en cours."_s);
         const qint64 doorSaved = clock.elapsed();
 
-        QProcess search;
-        runTool(search, u"xdotool"_s,
-            {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Configurateur Zembrel$"_s}, ToolLimitMs);
+        QString window;
+        findDialogWindow(window);
         if (QTest::currentTestFailed())
             return;
-        const QStringList windows
-            = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(windows.size(), 1);
         if (connector.state() != QProcess::Running)
             QFAIL(describe(u"the connector ended early"_s, connector).constData());
 
@@ -333,12 +354,7 @@ private Q_SLOTS:
                 ToolLimitMs);
         }
 
-        const QPoint centre = buttonCentre(button);
-        QProcess click;
-        runTool(click, u"xdotool"_s,
-            {u"mousemove"_s, u"--window"_s, windows.constFirst(), QString::number(centre.x()),
-                QString::number(centre.y()), u"click"_s, u"1"_s},
-            ToolLimitMs);
+        clickButton(window, button);
         if (QTest::currentTestFailed())
             return;
 
@@ -426,22 +442,11 @@ private Q_SLOTS:
                 SessionStartLimitMs))
             QFAIL(describe(u"the connector opened no configurator page within 30 s"_s, connector).constData());
 
-        QProcess search;
-        runTool(search, u"xdotool"_s,
-            {u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--name"_s, u"^Configurateur Zembrel$"_s}, ToolLimitMs);
+        QString window;
+        findDialogWindow(window);
         if (QTest::currentTestFailed())
             return;
-        const QStringList windows
-            = QString::fromLatin1(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(windows.size(), 1);
-        const auto click = [&](Button button) {
-            const QPoint centre = buttonCentre(button);
-            QProcess tool;
-            runTool(tool, u"xdotool"_s,
-                {u"mousemove"_s, u"--window"_s, windows.constFirst(), QString::number(centre.x()),
-                    QString::number(centre.y()), u"click"_s, u"1"_s},
-                ToolLimitMs);
-        };
+        const auto click = [&](Button button) { clickButton(window, button); };
         click(Button::Recuperer);
         if (QTest::currentTestFailed())
             return;
@@ -453,7 +458,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         if (closeBox)
-            QVERIFY(askWindowToClose(m_display, windows.constFirst().toUInt()));
+            QVERIFY(askWindowToClose(m_display, window.toUInt()));
         else
             click(Button::Annuler);
         if (!QTest::qWaitFor([&] { return connector.state() == QProcess::NotRunning; }, ToolLimitMs))
