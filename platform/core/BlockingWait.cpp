@@ -16,6 +16,12 @@ BlockingWait &installedWait()
     return wait;
 }
 
+WorkCheck &installedCheck()
+{
+    static WorkCheck check;
+    return check;
+}
+
 } // namespace
 
 void waitForBlockingCall(QEventLoop &loop)
@@ -31,6 +37,17 @@ void waitForBlockingCall(QEventLoop &loop)
 BlockingWait setBlockingWait(BlockingWait wait)
 {
     return std::exchange(installedWait(), std::move(wait));
+}
+
+bool workStillWanted()
+{
+    const WorkCheck &check = installedCheck();
+    return !check || check();
+}
+
+WorkCheck setWorkCheck(WorkCheck check)
+{
+    return std::exchange(installedCheck(), std::move(check));
 }
 
 } // namespace Platform

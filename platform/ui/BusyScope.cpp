@@ -34,16 +34,20 @@ BusyScope::BusyScope(QWidget *form, const QList<QWidget *> &disabled, const QLis
     }
     qApp->installEventFilter(this);
     // The blocking calls made meanwhile wait through exec(), which lets the way out end them.
-    if (!m_outer)
+    if (!m_outer) {
         m_previousWait = Platform::setBlockingWait(&BusyScope::exec);
+        m_previousCheck = Platform::setWorkCheck(&BusyScope::stillWanted);
+    }
     currentScope = this;
 }
 
 BusyScope::~BusyScope()
 {
     currentScope = m_outer;
-    if (!m_outer)
+    if (!m_outer) {
         Platform::setBlockingWait(std::move(m_previousWait));
+        Platform::setWorkCheck(std::move(m_previousCheck));
+    }
     // Deliver what queued up during the call while the filter still sorts it out.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(this);
@@ -92,6 +96,17 @@ void BusyScope::exec(QEventLoop &loop)
     const QMetaObject::Connection leave = connect(scope, &BusyScope::leaving, &loop, &QEventLoop::quit);
     loop.exec();
     disconnect(leave);
+}
+
+bool BusyScope::stillWanted()
+{
+    BusyScope *scope = currentScope;
+    if (!scope)
+        return true;
+    // What the user did meanwhile goes through the filter, as during a blocking call: only the way out is taken.
+    if (!scope->m_left)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return !scope->m_left;
 }
 
 void BusyScope::setCursor(QWidget *widget, Qt::CursorShape shape)

@@ -35,6 +35,9 @@ public:
     // a busy form, user input waits until the call has ended. The outermost scope installs it as the blocking wait
     // of the core while it lives.
     static void exec(QEventLoop &loop);
+    // Between the steps of long work without a nested loop: lets the user's input through as exec() does, and
+    // answers false once the user has left the busy form. The outermost scope installs it as the core's work check.
+    static bool stillWanted();
 
 Q_SIGNALS:
     void leaving();
@@ -60,5 +63,6 @@ private:
     QList<Cursor> m_cursors; // as they were before
     BusyScope *m_outer = nullptr;
     Platform::BlockingWait m_previousWait; // of the outermost scope only
+    Platform::WorkCheck m_previousCheck; // of the outermost scope only
     bool m_left = false;
 };
