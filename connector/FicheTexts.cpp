@@ -46,4 +46,10 @@ UnicodeString emptyXml()
     return u"Erreur lors de la récupération des données : Xml vide."_s;
 }
 
+UnicodeString savedUnder(const UnicodeString &reference)
+{
+    return u"\n\nLe devis est enregistré sur la plateforme sous la référence « %1 » : il peut y être rouvert."_s.arg(
+        reference);
+}
+
 } // namespace FicheTexts

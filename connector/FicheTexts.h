@@ -17,5 +17,7 @@ UnicodeString browserNotOpened(const UnicodeString &address);
 // Retrieval.
 UnicodeString emptyReference();
 UnicodeString emptyXml();
+// Added to a failed write's message once the platform has saved the quote: where to find it again.
+UnicodeString savedUnder(const UnicodeString &reference);
 
 } // namespace FicheTexts

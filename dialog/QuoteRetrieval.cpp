@@ -3,6 +3,7 @@
 #include "UnitFicheQuorvane.h"
 
 #include "Dialogs.h"
+#include "Exception.h"
 #include "FicheTexts.h"
 #include "StringList.h"
 
@@ -22,7 +23,15 @@ void TFicheQuorvaneRecupDevis::btnDevisRecupererClick()
         whileBusy([&] {
             TStringList handOff;
             handOff.Add(xml);
-            handOff.SaveToFile(TextForms::fromAnsi(GetTempFile()));
+            try {
+                handOff.SaveToFile(TextForms::fromAnsi(GetTempFile()));
+            } catch (const EAbort &) {
+                throw;
+            } catch (Exception &error) {
+                // The platform holds the saved quote now: its reference is how the user finds it again.
+                error.setMessage(error.Message() + FicheTexts::savedUnder(reference));
+                throw;
+            }
         });
         Close();
     });

@@ -21,6 +21,10 @@ BusyScope::BusyScope(QWidget *form, const QList<QWidget *> &disabled, const QLis
     , m_focus(QApplication::focusWidget())
     , m_outer(currentScope)
 {
+    // A control that is disabled hands the keyboard focus on to the next one, which may be the way out: a key
+    // pressed again on the busy control would then leave the program. No control holds the focus meanwhile.
+    if (form && m_focus && form->isAncestorOf(m_focus))
+        m_focus->clearFocus();
     for (QWidget *control : disabled) {
         m_controls.append({control, control->isEnabled()});
         control->setEnabled(false);
@@ -148,6 +152,11 @@ bool BusyScope::eventFilter(QObject *watched, QEvent *event)
         const auto *widget = qobject_cast<const QWidget *>(watched);
         if (!widget)
             return event->type() == QEvent::Shortcut;
+        // The way out is taken with the pointer (and the window's own close): a key meant for the busy control
+        // never reaches it.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+            || event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride)
+            return true;
         return !isUsable(widget);
     }
     case QEvent::Close:

@@ -12,11 +12,11 @@
 
 class QEventLoop;
 
-// While it lives: the wait cursor over the form, the given controls disabled, no user input but to the controls
-// that stay usable (the way out); painting goes on. Closing the form meanwhile (the close box, Alt+F4, a way-out
-// button) is let through: the user has left, the blocking call in progress ends at once and end() raises EAbort,
-// so that the handler does nothing more. Input that arrived meanwhile is dealt with before the scope ends, so
-// that a click made during the call is not replayed afterwards.
+// While it lives: the wait cursor over the form, the given controls disabled, no control holding the keyboard
+// focus, no user input but the pointer's to the controls that stay usable (the way out); painting goes on. Closing the
+// form meanwhile (the close box, Alt+F4, a way-out button) is let through: the user has left, the blocking call in
+// progress ends at once and end() raises EAbort, so that the handler does nothing more. Input that arrived meanwhile is
+// dealt with before the scope ends, so that a click made during the call is not replayed afterwards.
 class BusyScope : public QObject
 {
     Q_OBJECT

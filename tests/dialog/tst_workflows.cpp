@@ -3,13 +3,18 @@
 #include "CapturingServer.h"
 #include "ConfigBuilder.h"
 #include "DialogFixture.h"
+#include "FakeService.h"
 #include "FicheTexts.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
+#include "ScopedProxyFactory.h"
 #include "SoapFixtures.h"
 #include "StringList.h"
 #include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
+
+#include "BoundedText.h"
+#include "Exception.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,12 +48,16 @@ private Q_SLOTS:
         m_platform = std::make_unique<QuorvanePlatform>();
         QVERIFY(m_platform->listen() != 0);
         QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
+        // For the suites that replace the platform in the process; it outlives the dialog that holds it.
+        m_service = std::make_unique<FakeService>();
+        answerAsASoundPlatform(*m_service);
     }
 
     void cleanup()
     {
         m_fixture->cleanup();
         m_fixture.reset();
+        m_service.reset();
         m_platform.reset();
     }
 
@@ -64,6 +73,9 @@ private Q_SLOTS:
         QTest::newRow("invalid-configurator-url") << FicheTexts::invalidConfiguratorUrl() << BadUrl;
         QTest::newRow("empty-reference") << FicheTexts::emptyReference() << EmptyRef;
         QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
+        QTest::newRow("saved-under")
+            << FicheTexts::savedUnder(u"DEV-7"_s)
+            << u"\n\nLe devis est enregistré sur la plateforme sous la référence « DEV-7 » : il peut y être rouvert."_s;
         QTest::newRow("browser-not-opened")
             << FicheTexts::browserNotOpened(u"https://h/p"_s)
             << u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\nhttps://h/p"_s;
@@ -451,7 +463,139 @@ private Q_SLOTS:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // A hurried user presses Space on « Récupérer le devis » again while the save runs: the key must not fall on
+    // the way out, which would end the program without the quote.
+    void keysPressedAgainDuringACall()
+    {
+        start(configFor(m_platform->endpointUrl()));
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        m_platform->setAnswerDelay(std::chrono::milliseconds(600));
+        m_platform->setScenario(QuorvanePlatform::Scenario::Lent);
+        dialog()->btnDevisRecuperer->setFocus(Qt::OtherFocusReason);
+        QVERIFY(dialog()->btnDevisRecuperer->hasFocus());
+        bool annulerHadFocus = false;
+        const auto pressSpace = [&] {
+            annulerHadFocus = annulerHadFocus || dialog()->btnAnnulerRecuperation->hasFocus();
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog();
+            QTest::keyClick(target, Qt::Key_Space);
+        };
+        QTimer::singleShot(60, this, pressSpace);
+        QTimer::singleShot(300, this, pressSpace);
+        QTest::keyClick(dialog()->btnDevisRecuperer, Qt::Key_Space);
+        QTRY_VERIFY(!dialog()->isVisible());
+        QVERIFY(!annulerHadFocus);
+        QVERIFY2(m_fixture->messages.boxes.isEmpty(), qPrintable(m_fixture->messages.texts().join(u'\n')));
+        QCOMPARE(m_platform->callOperations().count(u"save"_s), 1);
+        QCOMPARE(m_platform->callOperations().count(u"getDataConfigurator"_s), 1);
+        QVERIFY(TestFiles::read(m_fixture->handOff).startsWith("<?xml"));
+    }
+
+    // The user leaves while a call of the retrieval answers: the way out queued meanwhile is taken before anything
+    // more is called or written.
+    void leavingAsACallAnswers_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("closeBox"); // else the cancel button
+        for (const QString &op : {u"save"_s, u"getDataConfigurator"_s}) {
+            for (bool closeBox : {false, true})
+                QTest::addRow("%s/%s", qPrintable(op), closeBox ? "close-box" : "annuler") << op << closeBox;
+        }
+    }
+
+    void leavingAsACallAnswers()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, closeBox);
+        FakeService &service = *m_service;
+        const auto leaveLater = [&, closeBox] {
+            QTimer::singleShot(0, this, [&, closeBox] {
+                if (closeBox)
+                    dialog()->close();
+                else
+                    QTest::mouseClick(dialog()->btnAnnulerRecuperation, Qt::LeftButton);
+            });
+        };
+        if (operation == u"save"_s) {
+            service.on.save = [&](const UnicodeString &) {
+                leaveLater();
+                return u"DEV-7"_s;
+            };
+        } else {
+            service.on.getDataConfigurator = [&](const UnicodeString &, const UnicodeString &) {
+                leaveLater();
+                return u"<devis/>"_s;
+            };
+        }
+        const ScopedProxyFactory factory(&service);
+        start(ConfigBuilder());
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(service.calls.constLast(), operation);
+        QVERIFY2(m_fixture->messages.boxes.isEmpty(), qPrintable(m_fixture->messages.texts().join(u'\n')));
+        QCOMPARE(TestFiles::read(m_fixture->handOff), Previous);
+    }
+
+    // A text from outside is shown whole up to the limit, and cut beyond it.
+    void serviceErrorsShownUpToTheLimit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString limit(Platform::ShownTextLimit, u'e');
+        QTest::newRow("one-under") << limit.left(Platform::ShownTextLimit - 1)
+                                   << limit.left(Platform::ShownTextLimit - 1);
+        QTest::newRow("exactly-the-limit") << limit << limit;
+        QTest::newRow("one-over") << limit + u"f"_s << limit + u"…"_s;
+        const QString clef = u"𝄞"_s; // a surrogate pair across the limit is not cut in two
+        QTest::newRow("pair-across-the-limit")
+            << limit.left(Platform::ShownTextLimit - 1) + clef << limit.left(Platform::ShownTextLimit - 1) + u"…"_s;
+    }
+
+    void serviceErrorsShownUpToTheLimit()
+    {
+        QFETCH(QString, text);
+        FakeService &service = *m_service;
+        service.on.save = [&](const UnicodeString &) -> UnicodeString { throw Exception(text); };
+        const ScopedProxyFactory factory(&service);
+        start(ConfigBuilder());
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
+        QCOMPARE(m_fixture->messages.boxes.size(), 1);
+        QTEST(m_fixture->messages.boxes.front().text, "shown");
+    }
+
+    // The quote was saved on the platform and the file could not take it: the message gives the reference under
+    // which it can be reopened.
+    void failedWriteNamesTheSavedReference()
+    {
+        FakeService &service = *m_service;
+        m_fixture->handOff = m_fixture->path(u"absent/devis.xml"_s);
+        const ScopedProxyFactory factory(&service);
+        start(ConfigBuilder());
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+        dialog()->btnDevisRecuperer->click();
+        QCOMPARE(m_fixture->messages.boxes.size(), 1);
+        const QString text = m_fixture->messages.boxes.front().text;
+        QVERIFY2(text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff), qPrintable(text));
+        QVERIFY2(text.endsWith(FicheTexts::savedUnder(u"DEV-2026-0042"_s)), qPrintable(text));
+        QVERIFY(dialog()->isVisible());
+    }
+
 private:
+    // A session that starts, and a retrieval that gives a reference and a quote.
+    static void answerAsASoundPlatform(FakeService &service)
+    {
+        service.on.authenticatePlinthor
+            = [](const UnicodeString &, const UnicodeString &, const UnicodeString &) { return u"jeton"_s; };
+        service.on.setInfoClient
+            = [](const UnicodeString &, const NS_quorvane_plinthor::infoClientStruct *) { return true; };
+        service.on.getUrlProject = [](const UnicodeString &, const NS_quorvane_plinthor::getUrlProjectStruct *) {
+            return u"http://127.0.0.1:9/configurateur"_s;
+        };
+        service.on.save = [](const UnicodeString &) { return u"DEV-2026-0042"_s; };
+        service.on.getDataConfigurator = [](const UnicodeString &, const UnicodeString &) { return u"<devis/>"_s; };
+    }
+
     static QByteArray typeNs() { return QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8(); }
 
     // The demo account's file, aimed at `endpoint`.
@@ -467,6 +611,7 @@ private:
 
     std::unique_ptr<DialogFixture> m_fixture;
     std::unique_ptr<QuorvanePlatform> m_platform;
+    std::unique_ptr<FakeService> m_service;
 };
 
 QTEST_MAIN(TestWorkflows)
