@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "Forms.h"
 #include "StyleManager.h"
+#include "SystemPath.h"
 #include "TextForms.h"
 #include "UnitFicheQuorvane.h"
 #include "ZembrelResources.h"
@@ -27,8 +28,9 @@ int main(int argc, char *argv[])
             Application->MainFormOnTaskBar = true;
             TStyleManager::TrySetStyle(u"Smokey Quartz Kamri"_s, true);
             Application->CreateForm(FicheQuorvaneRecupDevis);
-            FicheQuorvaneRecupDevis->SetTempFile(TextForms::toAnsi(ParamStr(1)));
-            FicheQuorvaneRecupDevis->SetConfigFile(TextForms::toAnsi(ParamStr(2)));
+            // The paths keep the system's own form: an 8-bit copy would name another file on Windows.
+            FicheQuorvaneRecupDevis->SetTempFilePath(Platform::usablePath(ParamStr(1)));
+            FicheQuorvaneRecupDevis->SetConfigFilePath(Platform::usablePath(ParamStr(2)));
             Application->Run();
         }
     } catch (const Exception &error) {

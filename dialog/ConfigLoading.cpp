@@ -6,8 +6,13 @@
 
 unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)
 {
+    return LoadConfig(TextForms::fromAnsi(path));
+}
+
+unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const UnicodeString &path)
+{
     ConnectorConfig config = loadedConfiguration();
-    const ConfigReading reading = readConnectorConfig(TextForms::fromAnsi(path), config);
+    const ConfigReading reading = readConnectorConfig(path, config);
     FVersion = config.version;
     FModeInsert = config.modeInsert;
     FCompte = config.compte;

@@ -24,7 +24,7 @@ void TFicheQuorvaneRecupDevis::btnDevisRecupererClick()
             TStringList handOff;
             handOff.Add(xml);
             try {
-                handOff.SaveToFile(TextForms::fromAnsi(GetTempFile()));
+                handOff.SaveToFile(tempFilePath());
             } catch (const EAbort &) {
                 throw;
             } catch (Exception &error) {

@@ -13,7 +13,7 @@ using TextForms::fromAnsi;
 void TFicheQuorvaneRecupDevis::FormActivate()
 {
     Platform::guardHandler([this] {
-        if (LoadConfig(GetConfigFile()) == 1) {
+        if (LoadConfig(configFilePath()) == 1) {
             Close();
             return;
         }

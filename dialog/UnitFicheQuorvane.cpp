@@ -40,6 +40,8 @@ TFicheQuorvaneRecupDevis::~TFicheQuorvaneRecupDevis()
     FService.reset();
     FConfigFile.clear();
     FTempFile.clear();
+    m_configFilePath.clear();
+    m_tempFilePath.clear();
     FVersion.clear();
 }
 
@@ -51,11 +53,25 @@ TFicheQuorvaneRecupDevis::ProxyFactory TFicheQuorvaneRecupDevis::setProxyFactory
 void TFicheQuorvaneRecupDevis::SetTempFile(const AnsiString &path)
 {
     FTempFile = path;
+    m_tempFilePath = TextForms::fromAnsi(path);
 }
 
 void TFicheQuorvaneRecupDevis::SetConfigFile(const AnsiString &path)
 {
     FConfigFile = path;
+    m_configFilePath = TextForms::fromAnsi(path);
+}
+
+void TFicheQuorvaneRecupDevis::SetTempFilePath(const UnicodeString &path)
+{
+    m_tempFilePath = path;
+    FTempFile = TextForms::toAnsi(path);
+}
+
+void TFicheQuorvaneRecupDevis::SetConfigFilePath(const UnicodeString &path)
+{
+    m_configFilePath = path;
+    FConfigFile = TextForms::toAnsi(path);
 }
 
 AnsiString TFicheQuorvaneRecupDevis::GetTempFile() const

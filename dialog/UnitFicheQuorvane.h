@@ -33,6 +33,13 @@ public:
     void SetConfigFile(const AnsiString &path);
     AnsiString GetTempFile() const;
     AnsiString GetConfigFile() const;
+    // The paths as the system gave them. The 8-bit form above loses what the ANSI code page cannot hold (Windows
+    // would even map « Łódź » to another folder, « Lódz »): the files are opened at these, which the setters of
+    // either form keep in step.
+    void SetTempFilePath(const UnicodeString &path);
+    void SetConfigFilePath(const UnicodeString &path);
+    const UnicodeString &tempFilePath() const { return m_tempFilePath; }
+    const UnicodeString &configFilePath() const { return m_configFilePath; }
 
     // The factory that builds every proxy of the dialog, the one of a Service/Adresse key included; tests replace
     // it to watch, fail or tune the construction. An empty function restores MakeQuorvaneProxy. Returns the one it
@@ -57,6 +64,7 @@ public:
 
     // Reads the configuration file into the fields; returns 1 when the dialog cannot go on.
     unsigned char LoadConfig(const AnsiString &path);
+    unsigned char LoadConfig(const UnicodeString &path);
     // Turns the supplier code into the product and supplier references.
     void ApplyFnsCode(const AnsiString &code);
 
@@ -84,6 +92,8 @@ private:
     }
 
     std::unique_ptr<Ui::TFicheQuorvaneRecupDevis> m_layout;
+    UnicodeString m_tempFilePath;
+    UnicodeString m_configFilePath;
 
     AnsiString FVersion;
     AnsiString FTempFile;

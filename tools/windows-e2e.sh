@@ -223,4 +223,32 @@ click "$dialog" 289 154
 expect_status_zero "after the cancel"
 [ ! -e "$cancelled" ] || fail "the cancel wrote a hand-off file"
 
+# --- Paths outside the ANSI code page, and the extended-length prefix ---------------------------------------------
+# The host's paths are used exactly: an 8-bit copy would turn « Łódź » into the other, existing folder « Lódz »
+# (Windows' best-fit mapping) and « 東京 » into « ?? », and would not find a configuration in « Αθήνα ».
+retrieve_at() {
+    local label=$1 handoff_arg=$2 config_arg=$3
+    start_platform "platform-$label"
+    write_config "$work/$label.ini" "$endpoint"
+    mv "$work/$label.ini" "$config_folder/quorvane.ini"
+    run_connector "$label" wine "$exe" "$handoff_arg" "$config_arg"
+    dialog=$(wait_for_window 'Configurateur Zembrel') || true
+    [ -n "$dialog" ] || fail "the dialog did not appear ($label)"
+    wait_for_url || fail "no address reached the shell: the configuration was not read ($label)"
+    click "$dialog" 104 153
+    expect_status_zero "after « Récupérer le devis » ($label)"
+}
+config_folder=$work/Αθήνα
+mkdir -p "$config_folder" "$work/Łódź/東京" "$work/Lódz"
+# The folder's own Windows path is plain ASCII (mktemp); the rest is written here as the host would.
+win_work=$(winepath -w "$work" 2>/dev/null)
+say "paths outside the code page: Αθήνα\\quorvane.ini, Łódź\\retour.xml"
+retrieve_at exact-paths "$win_work\\Łódź\\retour.xml" "$win_work\\Αθήνα\\quorvane.ini"
+[ -s "$work/Łódź/retour.xml" ] || fail "no hand-off file at the path the host gave"
+cmp "$work/expected.xml" "$work/Łódź/retour.xml" || fail "the hand-off file at the exact path is not the quote"
+[ -z "$(ls -A "$work/Lódz")" ] || fail "something was written into the best-fit folder « Lódz »"
+say "the extended-length prefix: \\\\?\\…\\Łódź\\東京\\retour.xml"
+retrieve_at prefixed-path "\\\\?\\$win_work\\Łódź\\東京\\retour.xml" "\\\\?\\$win_work\\Αθήνα\\quorvane.ini"
+cmp "$work/expected.xml" "$work/Łódź/東京/retour.xml" || fail "the hand-off file named with \\\\?\\ is not the quote"
+
 say "passed"

@@ -1,7 +1,9 @@
-// ConfigurateurZembrel tests: the 8-bit form of a text, whole and in slices.
+// ConfigurateurZembrel tests: the 8-bit form of a text, whole and in slices; a path in the form files open.
 // SPDX-License-Identifier: MIT
+#include "SystemPath.h"
 #include "TextForms.h"
 
+#include <QOperatingSystemVersion>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,6 +45,27 @@ private Q_SLOTS:
             // A slice holds at most its characters, each at most four bytes.
             QVERIFY(largest <= std::max<qsizetype>(slice, 2) * 4);
         }
+    }
+
+    // Windows' extended-length prefix goes; any other path stays exactly as the system gave it.
+    void usablePath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("onWindows");
+        QTest::newRow("drive") << u"\\\\?\\C:\\Łódź\\東京\\retour.xml"_s << u"C:\\Łódź\\東京\\retour.xml"_s;
+        QTest::newRow("unc") << u"\\\\?\\UNC\\serveur\\partage\\retour.xml"_s << u"\\\\serveur\\partage\\retour.xml"_s;
+        QTest::newRow("volume-kept") << u"\\\\?\\Volume{1b3b}\\retour.xml"_s << u"\\\\?\\Volume{1b3b}\\retour.xml"_s;
+        QTest::newRow("plain") << u"C:\\Αθήνα\\quorvane.ini"_s << u"C:\\Αθήνα\\quorvane.ini"_s;
+        QTest::newRow("unc-plain") << u"\\\\serveur\\partage\\x.xml"_s << u"\\\\serveur\\partage\\x.xml"_s;
+        QTest::newRow("posix") << u"/tmp/Łódź/retour.xml"_s << u"/tmp/Łódź/retour.xml"_s;
+    }
+
+    void usablePath()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, onWindows);
+        const bool windows = QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows;
+        QCOMPARE(Platform::usablePath(path), windows ? onWindows : path);
     }
 
     void aSinkThatFailsStopsTheSlices()

@@ -20,8 +20,9 @@ std::unique_ptr<TFicheQuorvaneRecupDevis> DialogFixture::makeDialog(const QByteA
     if (!config.isEmpty() && !TestFiles::write(configPath(), config))
         QTest::qFail("the configuration file cannot be written", __FILE__, __LINE__);
     auto dialog = std::make_unique<TFicheQuorvaneRecupDevis>(nullptr);
-    dialog->SetTempFile(TextForms::toAnsi(handOff));
-    dialog->SetConfigFile(TextForms::toAnsi(configPath()));
+    // As the entry function hands them over: in the system's own form.
+    dialog->SetTempFilePath(handOff);
+    dialog->SetConfigFilePath(configPath());
     return dialog;
 }
 
