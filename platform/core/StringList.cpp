@@ -25,6 +25,17 @@ UnicodeString danglingLink()
 {
     return u"c'est un lien symbolique vers un fichier qui n'existe pas."_s;
 }
+
+UnicodeString syncFailed(const UnicodeString &reason)
+{
+    return u"l'enregistrement sur le disque a échoué : %1"_s.arg(reason);
+}
+
+UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreReason)
+{
+    return u"%1 ; son ancien contenu n'a pas pu être remis (%2) : le fichier est endommagé et ne doit pas être lu."_s
+        .arg(reason, restoreReason);
+}
 } // namespace StringListTexts
 
 namespace {

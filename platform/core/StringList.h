@@ -26,4 +26,8 @@ namespace StringListTexts {
 UnicodeString cannotWrite(const UnicodeString &fileName, const UnicodeString &reason);
 UnicodeString notARegularFile();
 UnicodeString danglingLink();
+// The disk did not confirm that it holds what was written.
+UnicodeString syncFailed(const UnicodeString &reason);
+// A rewrite in place that failed, and whose undoing failed too.
+UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreReason);
 } // namespace StringListTexts
