@@ -51,8 +51,7 @@ QString ThinDisk::mount(const QString &work, const QString &point)
 {
     if (::geteuid() != 0)
         return u"mounting needs root"_s;
-    if (::mount("tmpfs", QFile::encodeName(work).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700")
-        != 0)
+    if (::mount("tmpfs", QFile::encodeName(work).constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m,mode=0700") != 0)
         return systemReason("tmpfs");
     m_work = work;
     const QString image = work + u"/disque.img"_s;

@@ -2,8 +2,11 @@
 // its command line asks for: the Nth write, or every sync, answers an error, as a failing disk would.
 // SPDX-License-Identifier: MIT
 //
-//   zembrel_faultyfs BACKING MOUNTPOINT [--write-fails=N:ERROR] [--sync-fails=ERROR]
+//   zembrel_faultyfs BACKING MOUNTPOINT [--write-fails=N:ERROR] [--writes-fail-from=N:ERROR] [--sync-fails=ERROR]
 //
+// --write-fails: the Nth write alone fails, as a bad sector the disk then moves; --writes-fail-from: every write
+// from the Nth on, as a disk that broke. (The kernel hands a short count back for a call whose later part failed,
+// and the caller writes the rest again: only a fault that stays is seen there.)
 // ERROR is EIO, ENOSPC, EDQUOT or EFBIG. It runs in the foreground, single-threaded, prints "ready" once the kernel
 // has opened the mount, and ends when the mount is unmounted.
 #define FUSE_USE_VERSION 31
@@ -27,6 +30,7 @@ namespace {
 
 std::string backing;
 long writeThatFails = 0; // 1 for the first write; 0: none
+bool laterWritesFail = false;
 int writeError = 0;
 int syncError = 0;
 long writes = 0;
@@ -145,8 +149,8 @@ int changeMode(const char *path, mode_t mode, fuse_file_info *file)
 
 int changeOwner(const char *path, uid_t user, gid_t group, fuse_file_info *file)
 {
-    const int result = file ? ::fchown(static_cast<int>(file->fh), user, group)
-                            : ::lchown(real(path).c_str(), user, group);
+    const int result
+        = file ? ::fchown(static_cast<int>(file->fh), user, group) : ::lchown(real(path).c_str(), user, group);
     return result == 0 ? 0 : fail();
 }
 
@@ -189,7 +193,8 @@ int readFile(const char *, char *buffer, size_t size, off_t offset, fuse_file_in
 
 int writeFile(const char *, const char *buffer, size_t size, off_t offset, fuse_file_info *file)
 {
-    if (++writes == writeThatFails)
+    ++writes;
+    if (writeThatFails > 0 && (writes == writeThatFails || (laterWritesFail && writes > writeThatFails)))
         return -writeError;
     const ssize_t result = ::pwrite(static_cast<int>(file->fh), buffer, size, offset);
     return result < 0 ? fail() : static_cast<int>(result);
@@ -231,7 +236,9 @@ bool startsWith(const std::string &text, const std::string &prefix)
 
 int usage(const char *program)
 {
-    std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT [--write-fails=N:ERROR] [--sync-fails=ERROR]\n", program);
+    std::fprintf(stderr,
+        "usage: %s BACKING MOUNTPOINT [--write-fails=N:ERROR] [--writes-fail-from=N:ERROR] [--sync-fails=ERROR]\n",
+        program);
     return 2;
 }
 
@@ -249,8 +256,10 @@ int main(int argc, char *argv[])
     backing = resolved;
     for (int i = 3; i < argc; ++i) {
         const std::string option = argv[i];
-        if (startsWith(option, "--write-fails=")) {
-            const std::string value = option.substr(std::strlen("--write-fails="));
+        const bool from = startsWith(option, "--writes-fail-from=");
+        if (from || startsWith(option, "--write-fails=")) {
+            laterWritesFail = from;
+            const std::string value = option.substr(option.find('=') + 1);
             const size_t colon = value.find(':');
             if (colon == std::string::npos)
                 return usage(argv[0]);

@@ -867,7 +867,8 @@ private Q_SLOTS:
         QTest::newRow("enospc-on-third-write/hard-linked-file")
             << QStringList {u"--write-fails=3:ENOSPC"_s} << Standing::HardLinkedFile << Left::AsItWas << space;
         // Atomically: the new file never takes the old one's place.
-        QTest::newRow("eio-on-third-write/file") << ioOnThirdWrite << Standing::File << Left::AsItWas << io;
+        QTest::newRow("eio-from-third-write/file")
+            << QStringList {u"--writes-fail-from=3:EIO"_s} << Standing::File << Left::AsItWas << io;
         QTest::newRow("eio-on-sync/file")
             << ioOnSync << Standing::File << Left::AsItWas << StringListTexts::syncFailed(io);
         QTest::newRow("enospc-on-sync/absent") << QStringList {u"--sync-fails=ENOSPC"_s} << Standing::Absent
