@@ -92,8 +92,7 @@ bool SystemFile::createReplacement(const QString &path)
 bool SystemFile::openExisting(const QString &path)
 {
     d->handle = CreateFileW(wide(QDir::toNativeSeparators(path)), GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-        nullptr);
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     return d->handle != INVALID_HANDLE_VALUE || d->failed();
 }
 
