@@ -20,7 +20,6 @@ struct SystemFile::Private
     QByteArray finalPath; // of a replacement
     QByteArray folder; // of a replacement
     QByteArray temporaryPath; // of a replacement that has a name before its commit
-    bool replacement = false;
 
     bool failed()
     {
@@ -61,7 +60,6 @@ SystemFile::~SystemFile()
 
 bool SystemFile::createReplacement(const QString &path)
 {
-    d->replacement = true;
     d->finalPath = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     d->folder = d->finalPath.left(qMax(qsizetype(1), d->finalPath.lastIndexOf('/')));
     struct stat existing
@@ -153,9 +151,21 @@ bool SystemFile::reserve(qint64 size)
     if (errno != EOPNOTSUPP && errno != ENOSYS)
         return d->failed();
     // No allocation without a change of size here: the C library's own way, which extends the file with zeros
-    // and never changes a byte it holds.
+    // and never changes a byte it holds; cut back to its length when it fails part-way.
+    struct stat before
+    {
+    };
+    if (::fstat(d->fd, &before) != 0)
+        return d->failed();
     d->error = ::posix_fallocate(d->fd, 0, off_t(size));
-    return d->error == 0;
+    if (d->error == 0)
+        return true;
+    struct stat after
+    {
+    };
+    if (::fstat(d->fd, &after) == 0 && after.st_size != before.st_size)
+        (void)::ftruncate(d->fd, before.st_size);
+    return false;
 }
 
 bool SystemFile::resize(qint64 size)

@@ -137,6 +137,12 @@ bool SystemFile::writeAt(qint64 offset, const char *data, qint64 size)
 
 bool SystemFile::reserve(qint64 size)
 {
+    // An allocation below the file's size would cut the file: only growth is reserved.
+    LARGE_INTEGER current;
+    if (!GetFileSizeEx(d->handle, &current))
+        return d->failed();
+    if (current.QuadPart >= size)
+        return true;
     FILE_ALLOCATION_INFO allocation;
     allocation.AllocationSize.QuadPart = size;
     if (SetFileInformationByHandle(d->handle, FileAllocationInfo, &allocation, sizeof allocation))
@@ -148,11 +154,6 @@ bool SystemFile::reserve(qint64 size)
     }
     // A volume that takes no allocation alone: the file extended to the new length with zeros at its end, which
     // takes the room as well and changes none of the bytes it holds.
-    LARGE_INTEGER current;
-    if (!GetFileSizeEx(d->handle, &current))
-        return d->failed();
-    if (current.QuadPart >= size)
-        return true;
     return resize(size);
 }
 
