@@ -2,11 +2,14 @@
 // SPDX-License-Identifier: MIT
 #include "StringList.h"
 
+#include "BlockingWait.h"
 #include "Exception.h"
 #include "FileTarget.h"
+#include "SystemFile.h"
 
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,65 +28,131 @@ UnicodeString danglingLink()
 {
     return u"c'est un lien symbolique vers un fichier qui n'existe pas."_s;
 }
+
+UnicodeString syncFailed(const UnicodeString &reason)
+{
+    return u"l'enregistrement sur le disque a échoué : %1"_s.arg(reason);
+}
+
+UnicodeString stopped()
+{
+    return u"l'écriture a été interrompue"_s;
+}
+
+UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreReason)
+{
+    return u"%1 ; son ancien contenu n'a pas pu être remis (%2) : le fichier est endommagé et ne doit pas être lu."_s
+        .arg(reason, restoreReason);
+}
 } // namespace StringListTexts
 
 namespace {
 
-// A quarter of a million characters at a time: the 8-bit copy of a 50 MB quote never exists whole.
+// A quarter of a million characters at a time: the 8-bit copy of a 50 MB quote written atomically never exists
+// whole, and the user's input gets through between two slices.
 constexpr qsizetype SliceLength = 256 * 1024;
-
-// Every item and its CR LF; false at the first write that fails.
-bool writeItems(QFileDevice &file, const QStringList &items)
-{
-    for (const UnicodeString &item : items) {
-        const bool written = TextForms::toAnsiInSlices(
-            item, SliceLength, [&file](const AnsiString &slice) { return file.write(slice) == slice.size(); });
-        if (!written || file.write("\r\n", 2) != 2)
-            return false;
-    }
-    return true;
-}
+// What the in-place rewrite puts into the file between two questions to the user.
+constexpr qsizetype WriteSlice = 1024 * 1024;
 
 [[noreturn]] void fail(const UnicodeString &fileName, const QString &reason)
 {
     throw Exception(StringListTexts::cannotWrite(fileName, reason));
 }
 
-// The file truncated and rewritten where it stands: through a link into the file it names (the system's rules on
-// links apply, as to any program that opens the path), or in a folder where no new file can be made. A failure
-// part-way leaves it incomplete.
-void writeInPlace(const UnicodeString &fileName, const QStringList &items)
+// Between two steps of the write: the user who left stops it (and the caller undoes what it did).
+bool stillWanted()
 {
-    QFile file(fileName);
-    // ExistingOnly: a link that lost its target meanwhile must not make a file elsewhere.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly))
+    return Platform::workStillWanted();
+}
+
+// Every item and its CR LF in 8 bits, slice by slice; false when `sink` refused one or the user left.
+bool convertItems(const QStringList &items, const std::function<bool(const AnsiString &)> &sink)
+{
+    for (const UnicodeString &item : items) {
+        const bool converted = TextForms::toAnsiInSlices(
+            item, SliceLength, [&sink](const AnsiString &slice) { return stillWanted() && sink(slice); });
+        if (!converted || !sink(AnsiString("\r\n", 2)))
+            return false;
+    }
+    return true;
+}
+
+// A new file that takes the place of the one at `path` once it is whole and on the disk: a failure, a kill or the
+// user's leaving meanwhile leaves the earlier file (or none) exactly as it was.
+void writeAtomically(const UnicodeString &fileName, const QString &path, const QStringList &items)
+{
+    Platform::SystemFile file;
+    if (!file.createReplacement(path))
         fail(fileName, file.errorString());
-    if (!writeItems(file, items) || !file.flush())
+    qint64 written = 0;
+    bool failed = false;
+    const bool converted = convertItems(items, [&](const AnsiString &slice) {
+        failed = !file.writeAt(written, slice.constData(), slice.size());
+        written += slice.size();
+        return !failed;
+    });
+    if (failed)
         fail(fileName, file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
+    if (!converted)
+        throw EAbort();
+    // Renaming a file whose data the disk refused would put a hole-ridden file in place of a good one.
+    if (!file.sync())
+        fail(fileName, StringListTexts::syncFailed(file.errorString()));
+    if (!stillWanted())
+        throw EAbort();
+    if (!file.commit())
         fail(fileName, file.errorString());
 }
 
-// A new file put in place of the old one at the end: a write that fails leaves the earlier file as it was.
-void writeAtomically(const UnicodeString &fileName, const QStringList &items)
+// The file rewritten where it stands, for the cases where no new file may take its place: a folder that takes
+// none, a file of several names. Everything is converted and its room taken before the first byte changes; a
+// failure or the user's leaving puts the old bytes back. Only a kill in the middle of the rewrite itself cannot be
+// undone: the rewrite is kept as short as it can be.
+void writeInPlace(const UnicodeString &fileName, const QString &path, const QStringList &items)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    AnsiString bytes;
+    if (!convertItems(items, [&bytes](const AnsiString &slice) {
+            bytes += slice;
+            return true;
+        }))
+        throw EAbort();
+    Platform::SystemFile file;
+    QByteArray old;
+    if (!file.openExisting(path) || !file.readAll(old) || !file.reserve(bytes.size()))
         fail(fileName, file.errorString());
-    if (!writeItems(file, items)) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(fileName, reason);
+    if (!stillWanted()) {
+        file.resize(old.size()); // gives back the room taken beyond the end
+        throw EAbort();
     }
-    // commit() misses a failure of its own final flush (a full disk) and would put a truncated file in place.
-    if (!file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        fail(fileName, reason);
+
+    // Empty while the rewrite goes well; else what stopped it.
+    QString reason;
+    bool left = false;
+    for (qint64 at = 0; reason.isEmpty() && at < bytes.size(); at += WriteSlice) {
+        if (!file.writeAt(at, bytes.constData() + at, qMin(WriteSlice, bytes.size() - at))) {
+            reason = file.errorString();
+        } else if (at + WriteSlice < bytes.size() && !stillWanted()) {
+            left = true;
+            reason = StringListTexts::stopped();
+        }
     }
-    if (!file.commit())
-        fail(fileName, file.errorString());
+    if (reason.isEmpty() && !file.resize(bytes.size()))
+        reason = file.errorString();
+    if (reason.isEmpty() && !file.sync())
+        reason = StringListTexts::syncFailed(file.errorString());
+    if (reason.isEmpty())
+        return;
+
+    QString restoreReason;
+    if (!file.writeAt(0, old.constData(), old.size()) || !file.resize(old.size()))
+        restoreReason = file.errorString();
+    else if (!file.sync())
+        restoreReason = StringListTexts::syncFailed(file.errorString());
+    if (!restoreReason.isEmpty())
+        fail(fileName, StringListTexts::damaged(reason, restoreReason));
+    if (left)
+        throw EAbort();
+    fail(fileName, reason);
 }
 
 } // namespace
@@ -96,18 +165,27 @@ void TStringList::SaveToFile(const UnicodeString &fileName) const
         fail(fileName, StringListTexts::notARegularFile());
     case Platform::FileTarget::DanglingLink:
         fail(fileName, StringListTexts::danglingLink());
-    case Platform::FileTarget::LinkToRegularFile:
-        writeInPlace(fileName, m_items);
-        return;
-    case Platform::FileTarget::RegularFile:
-        if (!Platform::folderTakesNewFiles(fileName)) {
-            writeInPlace(fileName, m_items);
+    case Platform::FileTarget::LinkToRegularFile: {
+        // The file the link names is replaced beside itself: the link stays a link. A file of several names, or
+        // in a folder that takes no new file, is rewritten in place.
+        const QString target = QFileInfo(fileName).canonicalFilePath();
+        if (!target.isEmpty() && Platform::linkCount(target) == 1 && Platform::folderTakesNewFiles(target)) {
+            writeAtomically(fileName, target, m_items);
             return;
         }
-        writeAtomically(fileName, m_items);
+        writeInPlace(fileName, fileName, m_items);
+        return;
+    }
+    case Platform::FileTarget::RegularFile:
+        // A new file would take the place of one of its names only, and the others would keep the old quote.
+        if (Platform::linkCount(fileName) != 1 || !Platform::folderTakesNewFiles(fileName)) {
+            writeInPlace(fileName, fileName, m_items);
+            return;
+        }
+        writeAtomically(fileName, fileName, m_items);
         return;
     case Platform::FileTarget::Absent:
-        writeAtomically(fileName, m_items);
+        writeAtomically(fileName, fileName, m_items);
         return;
     }
 }

@@ -1,27 +1,34 @@
 // ConfigurateurZembrel tests: the dialog against a platform that misbehaves, and a hand-off target that cannot
 // be written. Every fault leaves the dialog usable and the hand-off file as it was.
 // SPDX-License-Identifier: MIT
+#include "BlockingWait.h"
 #include "BoundedText.h"
 #include "CapturingServer.h"
 #include "ConfigBuilder.h"
 #include "DialogFixture.h"
+#include "FaultyFileSystem.h"
+#include "LargeQuote.h"
 #include "QuorvaneContract.h"
 #include "ScopedProxyFactory.h"
 #include "SoapFixtures.h"
 #include "StringList.h"
 #include "TestFiles.h"
+#include "ThinDisk.h"
 #include "UnitFicheQuorvane.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,6 +67,22 @@ enum class PathKind {
     LinkToFile,
     DanglingLink,
     LinkToDevice,
+    LinkToFileInReadOnlyFolder, // the link's target cannot be replaced: its folder takes no new file
+    HardLinkedFile, // a second name in another folder
+};
+
+// What stands at the hand-off path on a disk that fails.
+enum class Standing {
+    Absent,
+    File,
+    LinkToFile,
+    HardLinkedFile,
+};
+
+// What a failed write leaves.
+enum class Left {
+    AsItWas, // never touched, or put back and synced
+    Damaged, // said so in the message
 };
 
 } // namespace
@@ -67,6 +90,8 @@ enum class PathKind {
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Target)
 Q_DECLARE_METATYPE(PathKind)
+Q_DECLARE_METATYPE(Standing)
+Q_DECLARE_METATYPE(Left)
 
 namespace {
 
@@ -344,6 +369,85 @@ private:
     bool m_active = false;
 };
 
+// Whether anything wrote into a file (a write, a truncation, an allocation) while it lived.
+class ModifyWatch
+{
+public:
+    explicit ModifyWatch(const QString &path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_MODIFY);
+    }
+    ~ModifyWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ModifyWatch(const ModifyWatch &) = delete;
+    ModifyWatch &operator=(const ModifyWatch &) = delete;
+
+    bool watching() const { return m_watch >= 0; }
+    bool modified() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(m_fd, events, sizeof events) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+// A quote of about `bytes` bytes: a declaration, then lines of options.
+QString quoteOf(qint64 bytes)
+{
+    const QString line = u"<option code=\"A12\">Hublot cr\u00e8me</option>\n"_s;
+    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<devis>\n"_s + line.repeated(bytes / line.toUtf8().size())
+        + u"</devis>"_s;
+}
+
+// The message of what SaveToFile raised, empty when it went through; `aborted` tells a silent stop.
+QString saveQuote(const QString &path, const QString &quote, bool *aborted = nullptr)
+{
+    if (aborted)
+        *aborted = false;
+    try {
+        TStringList list;
+        list.Add(quote);
+        list.SaveToFile(path);
+    } catch (const EAbort &) {
+        if (aborted)
+            *aborted = true;
+        return u"<stopped>"_s;
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return {};
+}
+
+// Whether this process has a file open in `folder`: the hand-off write has begun.
+bool fileOpenIn(const QString &folder)
+{
+    const QByteArray prefix = QFile::encodeName(QFileInfo(folder).canonicalFilePath()) + '/';
+    for (const QString &fd : QDir(u"/proc/self/fd"_s).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        char target[4096];
+        const ssize_t length
+            = ::readlink(QFile::encodeName(u"/proc/self/fd/"_s + fd).constData(), target, sizeof target - 1);
+        if (length > 0 && QByteArray(target, length).startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
 } // namespace
 
 class TestFaultInjection : public QObject
@@ -372,8 +476,10 @@ private Q_SLOTS:
         m_server.reset();
         m_fileSystem.reset();
         // A folder made read-only by its permission bits would stay behind.
-        if (QFileInfo::exists(m_fixture->path(u"cible"_s)))
-            QFile::setPermissions(m_fixture->path(u"cible"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const QString &folder : {u"cible"_s, u"ailleurs"_s}) {
+            if (QFileInfo::exists(m_fixture->path(folder)))
+                QFile::setPermissions(m_fixture->path(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         m_fixture.reset();
     }
 
@@ -529,18 +635,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<Target>("target");
         QTest::addColumn<bool>("prepared");
-        QTest::newRow("read-only-folder/prepared") << Target::ReadOnlyFolder << true;
-        QTest::newRow("read-only-folder/absent") << Target::ReadOnlyFolder << false;
-        QTest::newRow("full-file-system/prepared") << Target::FullFileSystem << true;
-        QTest::newRow("full-file-system/absent") << Target::FullFileSystem << false;
-        QTest::newRow("file-size-limit/prepared") << Target::FileSizeLimit << true;
-        QTest::newRow("file-size-limit/absent") << Target::FileSizeLimit << false;
+        QTest::addColumn<int>("reason"); // the system's error, whose text the message ends with
+        // Root writes through permission bits: its read-only folder is a read-only mount.
+        const int readOnly = ::geteuid() == 0 ? EROFS : EACCES;
+        QTest::newRow("read-only-folder/prepared") << Target::ReadOnlyFolder << true << readOnly;
+        QTest::newRow("read-only-folder/absent") << Target::ReadOnlyFolder << false << readOnly;
+        QTest::newRow("full-file-system/prepared") << Target::FullFileSystem << true << ENOSPC;
+        QTest::newRow("full-file-system/absent") << Target::FullFileSystem << false << ENOSPC;
+        QTest::newRow("file-size-limit/prepared") << Target::FileSizeLimit << true << EFBIG;
+        QTest::newRow("file-size-limit/absent") << Target::FileSizeLimit << false << EFBIG;
     }
 
     void handOffTargetFails()
     {
         QFETCH(Target, target);
         QFETCH(bool, prepared);
+        QFETCH(int, reason);
         const QString folder = m_fixture->path(u"cible"_s);
         QVERIFY(QDir().mkpath(folder));
         m_fixture->handOff = folder + u"/devis.xml"_s;
@@ -599,6 +709,8 @@ private Q_SLOTS:
         QCOMPARE(box.kind, Platform::MessageKind::Error);
         QVERIFY2(box.text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff + u" » : "_s),
             qPrintable(box.text));
+        // The system's own reason, whichever step failed.
+        QVERIFY2(box.text.endsWith(qt_error_string(reason)), qPrintable(box.text));
         // No half-written temporary file is left beside the target either.
         QCOMPARE(entriesOf(folder), entriesBefore);
         QCOMPARE(operationOf(m_server->requests().constLast()), QByteArray("getDataConfigurator"));
@@ -615,6 +727,11 @@ private Q_SLOTS:
             << u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
         QTest::newRow("dangling-link") << StringListTexts::danglingLink()
                                        << u"c'est un lien symbolique vers un fichier qui n'existe pas."_s;
+        QTest::newRow("sync-failed") << StringListTexts::syncFailed(u"Erreur d'entrée/sortie"_s)
+                                     << u"l'enregistrement sur le disque a échoué : Erreur d'entrée/sortie"_s;
+        QTest::newRow("damaged") << StringListTexts::damaged(u"la raison"_s, u"l'autre raison"_s)
+                                 << u"la raison ; son ancien contenu n'a pas pu être remis (l'autre raison) : le "
+                                    "fichier est endommagé et ne doit pas être lu."_s;
     }
 
     void handOffTexts()
@@ -628,81 +745,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<PathKind>("kind");
         QTest::addColumn<bool>("written"); // else refused with a message
-        // Replaced atomically: a new file takes the old one's place, and nothing else stays behind.
-        QTest::newRow("file-in-writable-folder") << PathKind::FileInWritableFolder << true;
-        QTest::newRow("writable-file-in-read-only-folder") << PathKind::WritableFileInReadOnlyFolder << true;
-        QTest::newRow("pipe") << PathKind::Pipe << false;
-        QTest::newRow("device") << PathKind::Device << false;
-        QTest::newRow("link-to-file") << PathKind::LinkToFile << true;
-        QTest::newRow("dangling-link") << PathKind::DanglingLink << false;
-        QTest::newRow("link-to-device") << PathKind::LinkToDevice << false;
+        QTest::addColumn<bool>("inPlace"); // the same file rewritten, else a new one put in its place
+        QTest::newRow("file-in-writable-folder") << PathKind::FileInWritableFolder << true << false;
+        QTest::newRow("writable-file-in-read-only-folder") << PathKind::WritableFileInReadOnlyFolder << true << true;
+        QTest::newRow("pipe") << PathKind::Pipe << false << false;
+        QTest::newRow("device") << PathKind::Device << false << false;
+        // The link stays a link, and the file it names is replaced atomically beside itself.
+        QTest::newRow("link-to-file") << PathKind::LinkToFile << true << false;
+        QTest::newRow("dangling-link") << PathKind::DanglingLink << false << false;
+        QTest::newRow("link-to-device") << PathKind::LinkToDevice << false << false;
+        QTest::newRow("link-to-file-in-read-only-folder") << PathKind::LinkToFileInReadOnlyFolder << true << true;
+        // A file of two names keeps both: a new file would take the place of one of them only.
+        QTest::newRow("hard-linked-file") << PathKind::HardLinkedFile << true << true;
     }
 
     void handOffPathKinds()
     {
         QFETCH(PathKind, kind);
         QFETCH(bool, written);
+        QFETCH(bool, inPlace);
         const QString folder = m_fixture->path(u"cible"_s);
         const QString elsewhere = m_fixture->path(u"ailleurs"_s);
-        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
         const QString path = folder + u"/devis.xml"_s;
-        QString fileWritten = path; // the file that takes the text, when it is written
         BindMounts mounts;
-        switch (kind) {
-        case PathKind::FileInWritableFolder:
-            QVERIFY(TestFiles::write(path, Previous));
-            break;
-        case PathKind::WritableFileInReadOnlyFolder: {
-            // The file is writable; the folder takes no new file (root ignores mode bits: a read-only bind mount of
-            // the folder, then the file itself bound writable over its own place).
-            const QString writable = elsewhere + u"/devis.xml"_s;
-            QVERIFY(TestFiles::write(writable, Previous));
-            QVERIFY(TestFiles::write(path, QByteArray()));
-            if (::geteuid() == 0) {
-                if (!mounted(mounts.bind(folder, folder, true)) || !mounted(mounts.bind(writable, path)))
-                    return;
-                fileWritten = writable;
-            } else {
-                QVERIFY(TestFiles::write(path, Previous));
-                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            }
-            break;
-        }
-        case PathKind::Pipe:
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
-            break;
-        case PathKind::Device:
-            // The null device bound over a file of the folder: what a device node there would be.
-            QVERIFY(TestFiles::write(path, QByteArray()));
-            if (!mounted(mounts.bind(u"/dev/null"_s, path)))
-                return;
-            break;
-        case PathKind::LinkToFile:
-            fileWritten = elsewhere + u"/vrai.xml"_s;
-            QVERIFY(TestFiles::write(fileWritten, Previous + Previous));
-            QVERIFY(QFile::link(u"../ailleurs/vrai.xml"_s, path));
-            break;
-        case PathKind::DanglingLink:
-            QVERIFY(QFile::link(u"../ailleurs/absent.xml"_s, path));
-            break;
-        case PathKind::LinkToDevice:
-            QVERIFY(QFile::link(u"/dev/null"_s, path));
-            break;
-        }
+        QString fileWritten; // the file that takes the text, when it is written
+        if (!preparePathKind(kind, m_fixture->path({}), mounts, Previous, &fileWritten))
+            return;
+        if (written)
+            QVERIFY(QFile::setPermissions(fileWritten, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const QStringList folderBefore = entriesOf(folder);
         const QStringList elsewhereBefore = entriesOf(elsewhere);
         const QFileInfo before(path);
         const ino_t inode = inodeOf(fileWritten);
+        const mode_t mode = modeOf(fileWritten);
         const bool nullWasDevice = !QFileInfo(u"/dev/null"_s).isFile();
 
-        QString error;
-        try {
-            TStringList list;
-            list.Add(u"<devis>cr\u00e8me</devis>"_s);
-            list.SaveToFile(path);
-        } catch (const Exception &e) {
-            error = e.Message();
-        }
+        const QString error = saveQuote(path, u"<devis>cr\u00e8me</devis>"_s);
 
         // No temporary file is left, and nothing appears in another folder.
         QCOMPARE(entriesOf(folder), folderBefore);
@@ -711,10 +789,16 @@ private Q_SLOTS:
         QCOMPARE(!QFileInfo(u"/dev/null"_s).isFile(), nullWasDevice);
         if (written) {
             QVERIFY2(error.isEmpty(), qPrintable(error));
-            QCOMPARE(TestFiles::read(fileWritten), QByteArray("<devis>cr\xc3\xa8me</devis>\r\n"));
-            // Written in place: the same file, not a new one put in its place.
-            if (kind != PathKind::FileInWritableFolder)
-                QCOMPARE(inodeOf(fileWritten), inode);
+            const QByteArray quote = "<devis>cr\xc3\xa8me</devis>\r\n";
+            QCOMPARE(TestFiles::read(fileWritten), quote);
+            QCOMPARE(TestFiles::read(path), quote);
+            // Either the same file, rewritten, or a new one that took its place and its permissions.
+            QCOMPARE(inodeOf(fileWritten) == inode, inPlace);
+            QCOMPARE(modeOf(fileWritten), mode);
+            if (kind == PathKind::HardLinkedFile) {
+                QCOMPARE(TestFiles::read(elsewhere + u"/autre-nom.xml"_s), quote);
+                QCOMPARE(inodeOf(elsewhere + u"/autre-nom.xml"_s), inode);
+            }
             return;
         }
         QVERIFY2(error.startsWith(u"Impossible d'écrire le fichier « "_s + path + u" » : "_s), qPrintable(error));
@@ -722,6 +806,362 @@ private Q_SLOTS:
             = kind == PathKind::DanglingLink ? StringListTexts::danglingLink() : StringListTexts::notARegularFile();
         QVERIFY2(error.endsWith(reason), qPrintable(error));
         QCOMPARE(QFileInfo(path).isFile(), false);
+    }
+
+    // A quote three times the size of the disk: refused before the old bytes are touched, whichever way the file
+    // is written, with the system's reason.
+    void handOffOnFullDisk_data()
+    {
+        QTest::addColumn<PathKind>("kind");
+        QTest::newRow("file-in-writable-folder") << PathKind::FileInWritableFolder;
+        QTest::newRow("writable-file-in-read-only-folder") << PathKind::WritableFileInReadOnlyFolder;
+        QTest::newRow("link-to-file") << PathKind::LinkToFile;
+        QTest::newRow("link-to-file-in-read-only-folder") << PathKind::LinkToFileInReadOnlyFolder;
+        QTest::newRow("hard-linked-file") << PathKind::HardLinkedFile;
+    }
+
+    void handOffOnFullDisk()
+    {
+        QFETCH(PathKind, kind);
+        const QString root = m_fixture->path(u"disque"_s);
+        QVERIFY(QDir().mkpath(root));
+        m_fileSystem = std::make_unique<TinyFileSystem>();
+        if (!mounted(m_fileSystem->mount(root, 1024)))
+            return;
+        BindMounts mounts;
+        QString fileWritten;
+        if (!preparePathKind(kind, root, mounts, Previous, &fileWritten))
+            return;
+        const QString path = root + u"/cible/devis.xml"_s;
+        const QStringList folderBefore = entriesOf(root + u"/cible"_s);
+        const ino_t inode = inodeOf(fileWritten);
+        const QString quote = quoteOf(3 * 1000 * 1000);
+        const ModifyWatch watch(fileWritten);
+        QVERIFY(watch.watching());
+
+        const QString error = saveQuote(path, quote);
+
+        QCOMPARE(error, StringListTexts::cannotWrite(path, qt_error_string(ENOSPC)));
+        QCOMPARE(TestFiles::read(path), Previous);
+        QCOMPARE(inodeOf(fileWritten), inode);
+        // Not a byte was written into it: nothing had to be put back.
+        QVERIFY(!watch.modified());
+        QCOMPARE(entriesOf(root + u"/cible"_s), folderBefore);
+    }
+
+    // A disk whose Nth write or whose sync fails: the file is as it was, or the message says it is damaged.
+    void handOffOnFailingDisk_data()
+    {
+        QTest::addColumn<QStringList>("faults");
+        QTest::addColumn<Standing>("standing");
+        QTest::addColumn<Left>("left");
+        QTest::addColumn<QString>("reason"); // what the message says after the file's name
+
+        const QString io = qt_error_string(EIO);
+        const QString space = qt_error_string(ENOSPC);
+        const QStringList ioOnThirdWrite {u"--write-fails=3:EIO"_s};
+        const QStringList ioOnSync {u"--sync-fails=EIO"_s};
+        // In place: the old bytes are put back and synced.
+        QTest::newRow("eio-on-third-write/hard-linked-file")
+            << ioOnThirdWrite << Standing::HardLinkedFile << Left::AsItWas << io;
+        QTest::newRow("enospc-on-third-write/hard-linked-file")
+            << QStringList {u"--write-fails=3:ENOSPC"_s} << Standing::HardLinkedFile << Left::AsItWas << space;
+        // Atomically: the new file never takes the old one's place.
+        QTest::newRow("eio-from-third-write/file")
+            << QStringList {u"--writes-fail-from=3:EIO"_s} << Standing::File << Left::AsItWas << io;
+        QTest::newRow("eio-on-sync/file")
+            << ioOnSync << Standing::File << Left::AsItWas << StringListTexts::syncFailed(io);
+        QTest::newRow("enospc-on-sync/absent") << QStringList {u"--sync-fails=ENOSPC"_s} << Standing::Absent
+                                               << Left::AsItWas << StringListTexts::syncFailed(space);
+        QTest::newRow("eio-on-sync/link-to-file")
+            << ioOnSync << Standing::LinkToFile << Left::AsItWas << StringListTexts::syncFailed(io);
+        // In place, and the sync of the old bytes put back fails as well.
+        QTest::newRow("eio-on-sync/hard-linked-file")
+            << ioOnSync << Standing::HardLinkedFile << Left::Damaged
+            << StringListTexts::damaged(StringListTexts::syncFailed(io), StringListTexts::syncFailed(io));
+    }
+
+    void handOffOnFailingDisk()
+    {
+        QFETCH(QStringList, faults);
+        QFETCH(Standing, standing);
+        QFETCH(Left, left);
+        QFETCH(QString, reason);
+        // The files are laid in the backing folder, which holds the truth, before the faults are in the way.
+        const QString backing = m_fixture->path(u"fond"_s);
+        const QString root = m_fixture->path(u"disque"_s);
+        QVERIFY(QDir().mkpath(backing + u"/cible"_s) && QDir().mkpath(backing + u"/ailleurs"_s));
+        QVERIFY(QDir().mkpath(root));
+        const QString inCible = u"/cible/devis.xml"_s;
+        const QString secondName = u"/ailleurs/autre-nom.xml"_s;
+        const QString target = u"/ailleurs/vrai.xml"_s;
+        switch (standing) {
+        case Standing::Absent:
+            break;
+        case Standing::File:
+            QVERIFY(TestFiles::write(backing + inCible, Previous));
+            break;
+        case Standing::LinkToFile:
+            QVERIFY(TestFiles::write(backing + target, Previous));
+            QVERIFY(QFile::link(u"../ailleurs/vrai.xml"_s, backing + inCible));
+            break;
+        case Standing::HardLinkedFile:
+            QVERIFY(TestFiles::write(backing + inCible, Previous));
+            QCOMPARE(::link(QFile::encodeName(backing + inCible).constData(),
+                         QFile::encodeName(backing + secondName).constData()),
+                0);
+            break;
+        }
+        const QByteArray before = standing == Standing::Absent ? TestFiles::Absent : Previous;
+        const QStringList cibleBefore = entriesOf(backing + u"/cible"_s);
+        const QStringList ailleursBefore = entriesOf(backing + u"/ailleurs"_s);
+        FaultyFileSystem disk;
+        if (!mounted(disk.mount(backing, root, faults)))
+            return;
+        const QString path = root + inCible;
+
+        const QString error = saveQuote(path, quoteOf(3 * 1000 * 1000));
+
+        QCOMPARE(error, StringListTexts::cannotWrite(path, reason));
+        if (left == Left::Damaged)
+            return;
+        QCOMPARE(TestFiles::read(backing + inCible), before);
+        QCOMPARE(TestFiles::read(path), before);
+        if (standing == Standing::HardLinkedFile) {
+            QCOMPARE(TestFiles::read(backing + secondName), before);
+            QCOMPARE(inodeOf(backing + secondName), inodeOf(backing + inCible));
+        }
+        QCOMPARE(QFileInfo(backing + inCible).isSymbolicLink(), standing == Standing::LinkToFile);
+        QCOMPARE(entriesOf(backing + u"/cible"_s), cibleBefore);
+        QCOMPARE(entriesOf(backing + u"/ailleurs"_s), ailleursBefore);
+    }
+
+    // A disk that takes the data into its cache and fails when it goes to the device: the sync says so, and the
+    // new file never takes the old one's place.
+    void handOffOnThinDisk_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("prepared") << true;
+        QTest::newRow("absent") << false;
+    }
+
+    void handOffOnThinDisk()
+    {
+        QFETCH(bool, prepared);
+        const QString work = m_fixture->path(u"image"_s);
+        const QString root = m_fixture->path(u"disque"_s);
+        QVERIFY(QDir().mkpath(work) && QDir().mkpath(root));
+        ThinDisk disk;
+        if (!mounted(disk.mount(work, root)))
+            return;
+        const QString folder = root + u"/cible"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + u"/devis.xml"_s;
+        if (prepared)
+            QVERIFY(TestFiles::write(path, Previous));
+        ::sync();
+        const QByteArray before = prepared ? Previous : TestFiles::Absent;
+        const QStringList entriesBefore = entriesOf(folder);
+
+        const QString error = saveQuote(path, quoteOf(3 * 1000 * 1000));
+
+        QCOMPARE(error, StringListTexts::cannotWrite(path, StringListTexts::syncFailed(qt_error_string(ENOSPC))));
+        QCOMPARE(TestFiles::read(path), before);
+        // What the disk itself holds.
+        QVERIFY(mounted(disk.remount()));
+        QCOMPARE(TestFiles::read(path), before);
+        QCOMPARE(entriesOf(folder), entriesBefore);
+    }
+
+    // A writer killed at thirty moments of a 50 MB write: each time the file is the old one or the new quote,
+    // whole. Only the ways that replace a file atomically can promise it.
+    void handOffKilled_data()
+    {
+        QTest::addColumn<Standing>("standing");
+        QTest::newRow("file") << Standing::File;
+        QTest::newRow("absent") << Standing::Absent;
+        QTest::newRow("link-to-file") << Standing::LinkToFile;
+    }
+
+    void handOffKilled()
+    {
+        QFETCH(Standing, standing);
+        const QString folder = m_fixture->path(u"cible"_s);
+        const QString elsewhere = m_fixture->path(u"ailleurs"_s);
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+        const QString path = folder + u"/devis.xml"_s;
+        const QString real = standing == Standing::LinkToFile ? elsewhere + u"/vrai.xml"_s : path;
+        if (standing == Standing::LinkToFile)
+            QVERIFY(QFile::link(u"../ailleurs/vrai.xml"_s, path));
+        const QByteArray before = standing == Standing::Absent ? TestFiles::Absent : Previous;
+        const auto reset = [&] {
+            if (standing == Standing::Absent)
+                return QFile::remove(real) || !QFileInfo::exists(real);
+            return TestFiles::write(real, Previous);
+        };
+        const QString writer = QCoreApplication::applicationDirPath() + u"/zembrel_handoff_writer"_s;
+        const QByteArray quote = LargeQuote::fileBytes();
+
+        // Once to the end: how many steps the write has.
+        QVERIFY(reset());
+        QProcess whole;
+        whole.start(writer, {path});
+        QVERIFY(whole.waitForFinished(120000));
+        const QList<QByteArray> said = whole.readAllStandardOutput().split('\n');
+        QCOMPARE(whole.exitCode(), 0);
+        QVERIFY(said.contains("written"));
+        QCOMPARE(TestFiles::read(path), quote);
+        const int steps = said.at(said.indexOf("written") - 1).toInt();
+        QVERIFY2(steps >= 30, qPrintable(QString::number(steps)));
+
+        int old = 0;
+        int complete = 0;
+        for (int kill = 1; kill <= 30; ++kill) {
+            QVERIFY(reset());
+            const int at = kill * steps / 30;
+            QProcess process;
+            process.start(writer, {path});
+            QVERIFY(process.waitForStarted());
+            // Killed as soon as it says it reached step `at`: somewhere in what follows.
+            QByteArray output;
+            int reached = -1;
+            while (reached < at && process.state() == QProcess::Running) {
+                process.waitForReadyRead(60000);
+                output += process.readAllStandardOutput();
+                const QList<QByteArray> lines = output.split('\n');
+                if (lines.size() >= 2)
+                    reached = lines.at(lines.size() - 2).toInt();
+            }
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+            const QByteArray now = TestFiles::read(path);
+            QVERIFY2(now == before || now == quote,
+                qPrintable(u"killed after step %1 of %2: %3 bytes"_s.arg(at).arg(steps).arg(now.size())));
+            ++(now == before ? old : complete);
+            QCOMPARE(QFileInfo(path).isSymbolicLink(), standing == Standing::LinkToFile);
+        }
+        qInfo("%d steps; killed 30 times: %d times the old file, %d times the new quote", steps, old, complete);
+    }
+
+    // The write asked to stop at its first, middle or last step: it stops, and the file is as it was.
+    void handOffStopped_data()
+    {
+        QTest::addColumn<PathKind>("kind");
+        QTest::addColumn<int>("eighths"); // when the check answers no: this many eighths of the steps done
+        const std::pair<const char *, PathKind> kinds[] = {
+            {"file-in-writable-folder", PathKind::FileInWritableFolder},
+            {"writable-file-in-read-only-folder", PathKind::WritableFileInReadOnlyFolder},
+            {"link-to-file", PathKind::LinkToFile},
+            {"link-to-file-in-read-only-folder", PathKind::LinkToFileInReadOnlyFolder},
+            {"hard-linked-file", PathKind::HardLinkedFile},
+        };
+        for (const auto &[tag, kind] : kinds) {
+            QTest::addRow("%s/first-step", tag) << kind << 0;
+            QTest::addRow("%s/middle", tag) << kind << 4;
+            QTest::addRow("%s/last-step", tag) << kind << 8;
+        }
+    }
+
+    void handOffStopped()
+    {
+        QFETCH(PathKind, kind);
+        QFETCH(int, eighths);
+        const QString path = m_fixture->path(u"cible/devis.xml"_s);
+        BindMounts mounts;
+        QString fileWritten;
+        if (!preparePathKind(kind, m_fixture->path({}), mounts, Previous, &fileWritten))
+            return;
+        const QString quote = quoteOf(3 * 1000 * 1000);
+        const QStringList cibleBefore = entriesOf(m_fixture->path(u"cible"_s));
+        const QStringList ailleursBefore = entriesOf(m_fixture->path(u"ailleurs"_s));
+        // Once to the end, counting the steps; then the old bytes back.
+        int steps = 0;
+        Platform::WorkCheck previous = Platform::setWorkCheck([&steps] { return ++steps > 0; });
+        QString error = saveQuote(path, quote);
+        Platform::setWorkCheck(std::move(previous));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(steps >= 8);
+        QVERIFY(TestFiles::write(fileWritten, Previous));
+        const ino_t inode = inodeOf(fileWritten);
+
+        const int stopAt = std::max(1, steps * eighths / 8);
+        int asked = 0;
+        previous = Platform::setWorkCheck([&] { return ++asked < stopAt; });
+        bool stopped = false;
+        error = saveQuote(path, quote, &stopped);
+        Platform::setWorkCheck(std::move(previous));
+
+        QVERIFY2(stopped, qPrintable(error));
+        QCOMPARE(asked, stopAt);
+        QCOMPARE(TestFiles::read(path), Previous);
+        QCOMPARE(inodeOf(fileWritten), inode);
+        QCOMPARE(entriesOf(m_fixture->path(u"cible"_s)), cibleBefore);
+        QCOMPARE(entriesOf(m_fixture->path(u"ailleurs"_s)), ailleursBefore);
+    }
+
+    // The user leaves while a 50 MB quote is being written: the write stops, the file is as it was, and the
+    // connector ends without a message.
+    void leaveDuringTheWrite_data()
+    {
+        QTest::addColumn<Standing>("standing");
+        QTest::newRow("file") << Standing::File;
+        QTest::newRow("absent") << Standing::Absent;
+        QTest::newRow("hard-linked-file") << Standing::HardLinkedFile;
+    }
+
+    void leaveDuringTheWrite()
+    {
+        QFETCH(Standing, standing);
+        const QString folder = m_fixture->path(u"cible"_s);
+        QVERIFY(QDir().mkpath(folder));
+        m_fixture->handOff = folder + u"/devis.xml"_s;
+        const QString secondName = m_fixture->path(u"autre-nom.xml"_s);
+        if (standing != Standing::Absent)
+            QVERIFY(TestFiles::write(m_fixture->handOff, Previous));
+        if (standing == Standing::HardLinkedFile)
+            QCOMPARE(
+                ::link(QFile::encodeName(m_fixture->handOff).constData(), QFile::encodeName(secondName).constData()),
+                0);
+        const QByteArray before = standing == Standing::Absent ? TestFiles::Absent : Previous;
+        const QStringList entriesBefore = entriesOf(folder);
+        m_server->setHandler([&](const CapturedRequest &request) {
+            CannedReply reply = goodAnswer(request);
+            if (operationOf(request) == "getDataConfigurator")
+                reply.streamed = largeAnswer("getDataConfigurator", 50 * MiB);
+            return reply;
+        });
+        start();
+        QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
+
+        // Whatever the write lets through between its steps runs this: once the hand-off file is open, the user
+        // clicks « Annuler ».
+        QElapsedTimer sinceLeaving;
+        QTimer user;
+        user.setInterval(1);
+        connect(&user, &QTimer::timeout, this, [&] {
+            if (sinceLeaving.isValid() || !fileOpenIn(folder))
+                return;
+            sinceLeaving.start();
+            QTest::mouseClick(dialog()->btnAnnulerRecuperation, Qt::LeftButton);
+        });
+        user.start();
+        dialog()->btnDevisRecuperer->click();
+        const qint64 afterLeaving = sinceLeaving.isValid() ? sinceLeaving.elapsed() : -1;
+        user.stop();
+
+        QVERIFY2(sinceLeaving.isValid(), "the write let no input through");
+        qInfo("50 MB quote: the write ended %lld ms after « Annuler »", afterLeaving);
+        QVERIFY2(m_fixture->messages.boxes.isEmpty(), qPrintable(m_fixture->messages.texts().join(u'\n')));
+        QVERIFY(!dialog()->isVisible());
+        QCOMPARE(TestFiles::read(m_fixture->handOff), before);
+        if (standing == Standing::HardLinkedFile) {
+            QCOMPARE(TestFiles::read(secondName), before);
+            QCOMPARE(inodeOf(secondName), inodeOf(m_fixture->handOff));
+        }
+        QCOMPARE(entriesOf(folder), entriesBefore);
+        QVERIFY(!fileOpenIn(folder));
     }
 
 private:
@@ -740,6 +1180,75 @@ private:
         else
             QTest::qSkip(qPrintable(u"cannot prepare the file system: "_s + problem), __FILE__, __LINE__);
         return false;
+    }
+
+    // Lays out what `kind` stands for under `root`: the hand-off path cible/devis.xml, with `previous` in the
+    // file it names, in `fileWritten`. False when the case was failed or skipped meanwhile.
+    bool preparePathKind(
+        PathKind kind, const QString &root, BindMounts &mounts, const QByteArray &previous, QString *fileWritten)
+    {
+        const QString folder = root + u"/cible"_s;
+        const QString elsewhere = root + u"/ailleurs"_s;
+        const QString other = root + u"/autre"_s;
+        const QString path = folder + u"/devis.xml"_s;
+        *fileWritten = path;
+        const auto failed = [](const char *what) {
+            QTest::qFail(what, __FILE__, __LINE__);
+            return false;
+        };
+        if (!QDir().mkpath(folder) || !QDir().mkpath(elsewhere) || !QDir().mkpath(other))
+            return failed("folders");
+        // A folder that takes no new file, around a file that stays writable (root ignores mode bits: a read-only
+        // bind mount of the folder, then the file itself bound writable over its own place).
+        const auto readOnlyFolderAround = [&](const QString &inFolder, const QString &file) {
+            const QString writable = other + u'/' + QFileInfo(file).fileName();
+            if (!TestFiles::write(writable, previous) || !TestFiles::write(file, QByteArray()))
+                return failed("files");
+            if (::geteuid() == 0) {
+                if (!mounted(mounts.bind(inFolder, inFolder, true)) || !mounted(mounts.bind(writable, file)))
+                    return false;
+                *fileWritten = writable;
+                return true;
+            }
+            if (!TestFiles::write(file, previous)
+                || !QFile::setPermissions(inFolder, QFile::ReadOwner | QFile::ExeOwner))
+                return failed("permissions");
+            *fileWritten = file;
+            return true;
+        };
+        switch (kind) {
+        case PathKind::FileInWritableFolder:
+            return TestFiles::write(path, previous) || failed("file");
+        case PathKind::WritableFileInReadOnlyFolder:
+            return readOnlyFolderAround(folder, path);
+        case PathKind::Pipe:
+            return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0 || failed("mkfifo");
+        case PathKind::Device:
+            // The null device bound over a file of the folder: what a device node there would be.
+            if (!TestFiles::write(path, QByteArray()))
+                return failed("file");
+            return mounted(mounts.bind(u"/dev/null"_s, path));
+        case PathKind::LinkToFile:
+            *fileWritten = elsewhere + u"/vrai.xml"_s;
+            return (TestFiles::write(*fileWritten, previous) && QFile::link(u"../ailleurs/vrai.xml"_s, path))
+                || failed("link");
+        case PathKind::DanglingLink:
+            return QFile::link(u"../ailleurs/absent.xml"_s, path) || failed("link");
+        case PathKind::LinkToDevice:
+            return QFile::link(u"/dev/null"_s, path) || failed("link");
+        case PathKind::LinkToFileInReadOnlyFolder:
+            if (!QFile::link(u"../ailleurs/vrai.xml"_s, path))
+                return failed("link");
+            return readOnlyFolderAround(elsewhere, elsewhere + u"/vrai.xml"_s);
+        case PathKind::HardLinkedFile:
+            if (!TestFiles::write(path, previous))
+                return failed("file");
+            return ::link(QFile::encodeName(path).constData(),
+                       QFile::encodeName(elsewhere + u"/autre-nom.xml"_s).constData())
+                == 0
+                || failed("link");
+        }
+        return failed("kind");
     }
 
     // The dialog is still usable, the hand-off file still as it was, and cancelling still ends it.
