@@ -7,6 +7,7 @@
 #include "ConfigBuilder.h"
 #include "DialogFixture.h"
 #include "FaultyFileSystem.h"
+#include "FicheTexts.h"
 #include "LargeQuote.h"
 #include "QuorvaneContract.h"
 #include "ScopedProxyFactory.h"
@@ -709,8 +710,8 @@ private Q_SLOTS:
         QCOMPARE(box.kind, Platform::MessageKind::Error);
         QVERIFY2(box.text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff + u" » : "_s),
             qPrintable(box.text));
-        // The system's own reason, whichever step failed.
-        QVERIFY2(box.text.endsWith(qt_error_string(reason)), qPrintable(box.text));
+        // The system's own reason, whichever step failed, then the reference the platform saved the quote under.
+        QVERIFY2(box.text.endsWith(qt_error_string(reason) + FicheTexts::savedUnder(u"DEV-7"_s)), qPrintable(box.text));
         // No half-written temporary file is left beside the target either.
         QCOMPARE(entriesOf(folder), entriesBefore);
         QCOMPARE(operationOf(m_server->requests().constLast()), QByteArray("getDataConfigurator"));
