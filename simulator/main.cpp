@@ -87,8 +87,25 @@ int main(int argc, char *argv[])
         QString::number(QuorvanePlatform::DefaultAnswerDelay.count()));
     const QCommandLineOption sizeOption(u"taille-xml"_s, u"Taille en octets du devis du scénario « gros-xml »."_s,
         u"OCTETS"_s, QString::number(QuorvanePlatform::DefaultLargeXmlSize));
-    parser.addOptions({portOption, accountsOption, scenarioOption, delayOption, sizeOption});
-    parser.process(app);
+    const QCommandLineOption versionOption(u"version"_s, u"Affiche la version, puis s'arrête."_s);
+    parser.addOptions({portOption, accountsOption, scenarioOption, delayOption, sizeOption, versionOption});
+    // Parsed here rather than by process(), whose messages are English and whose status is 1.
+    if (!parser.parse(app.arguments())) {
+        if (!parser.unknownOptionNames().isEmpty()) {
+            const QString name = parser.unknownOptionNames().constFirst();
+            return fail(
+                u"option inconnue « %1%2 » (--help les liste)."_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name));
+        }
+        return fail(u"une option attend une valeur (--help les liste)."_s);
+    }
+    if (parser.isSet(u"help"_s)) {
+        QTextStream(stdout) << parser.helpText();
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        QTextStream(stdout) << u"quorvane-plateforme "_s << QStringLiteral(ZEMBREL_VERSION) << Qt::endl;
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
         return fail(u"argument inattendu « %1 »."_s.arg(parser.positionalArguments().constFirst()));
 

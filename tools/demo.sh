@@ -18,9 +18,10 @@ door=(largeur=3150 coloris=anthracite motorisation=connectee hublots=2)
 
 zembrel_install_missing
 
-# Only the two programs the demo runs, in the build without sanitizers (preset dev).
-say "building the connector and the local platform (preset dev, in build-dev/)"
-zembrel_build_targets dev ConfigurateurZembrel quorvane-plateforme
+# The programs the demo runs, and zembrel-diag beside them (README sends the reader to it), in the build without
+# sanitizers (preset dev).
+say "building the connector, zembrel-diag and the local platform (preset dev, in build-dev/)"
+zembrel_build_targets dev ConfigurateurZembrel zembrel-diag quorvane-plateforme
 connector=build-dev/bin/ConfigurateurZembrel
 platform_program=build-dev/bin/quorvane-plateforme
 

@@ -91,6 +91,30 @@ private Q_SLOTS:
         QTest::newRow("missing-accounts-file") << QStringList({u"--comptes"_s, u"absent/comptes.ini"_s})
                                                << u"Impossible de lire le fichier de comptes « absent/comptes.ini »"_s;
         QTest::newRow("stray-argument") << QStringList({u"en-trop"_s}) << u"argument inattendu « en-trop »"_s;
+        QTest::newRow("unknown-option") << QStringList({u"--prot"_s, u"0"_s}) << u"option inconnue « --prot »"_s;
+        QTest::newRow("unknown-short-option") << QStringList({u"-x"_s}) << u"option inconnue « -x »"_s;
+        QTest::newRow("missing-value") << QStringList({u"--port"_s}) << u"une option attend une valeur"_s;
+    }
+
+    void versionAndHelp_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("version") << u"--version"_s << u"quorvane-plateforme " ZEMBREL_VERSION ""_s;
+        QTest::newRow("help") << u"--help"_s << u"Usage: "_s;
+    }
+
+    void versionAndHelp()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, firstLine);
+        QProcess process;
+        process.start(m_program, {option});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(output.startsWith(firstLine), qPrintable(output));
+        QVERIFY(process.readAllStandardError().isEmpty());
     }
     void refusals()
     {
