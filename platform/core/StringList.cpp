@@ -44,6 +44,12 @@ UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreR
     return u"%1 ; son ancien contenu n'a pas pu être remis (%2) : le fichier est endommagé et ne doit pas être lu."_s
         .arg(reason, restoreReason);
 }
+
+UnicodeString heldByAnotherProgram()
+{
+    return u"il est ouvert dans un autre programme, qui empêche de l'écrire. Fermez-le dans ce programme, puis cliquez "
+           u"de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
+}
 } // namespace StringListTexts
 
 namespace {

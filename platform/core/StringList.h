@@ -35,4 +35,6 @@ UnicodeString syncFailed(const UnicodeString &reason);
 UnicodeString stopped();
 // A rewrite in place that failed, and whose undoing failed too.
 UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreReason);
+// Another program holds the file open and lets it be neither replaced nor rewritten.
+UnicodeString heldByAnotherProgram();
 } // namespace StringListTexts
