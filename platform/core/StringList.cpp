@@ -7,7 +7,9 @@
 #include "FileTarget.h"
 #include "SystemFile.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <functional>
 
@@ -44,6 +46,12 @@ UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreR
     return u"%1 ; son ancien contenu n'a pas pu être remis (%2) : le fichier est endommagé et ne doit pas être lu."_s
         .arg(reason, restoreReason);
 }
+
+UnicodeString heldByAnotherProgram()
+{
+    return u"il est ouvert dans un autre programme, qui empêche de l'écrire. Fermez-le dans ce programme, puis cliquez "
+           u"de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
+}
 } // namespace StringListTexts
 
 namespace {
@@ -53,6 +61,11 @@ namespace {
 constexpr qsizetype SliceLength = 256 * 1024;
 // What the in-place rewrite puts into the file between two questions to the user.
 constexpr qsizetype WriteSlice = 1024 * 1024;
+// How long a file that another program holds is tried again, and the pauses between two tries: short, since the
+// user's input gets through only between them.
+constexpr qint64 HeldFileWait = 2000;
+constexpr unsigned long FirstPause = 10;
+constexpr unsigned long LongestPause = 100;
 
 [[noreturn]] void fail(const UnicodeString &fileName, const QString &reason)
 {
@@ -77,9 +90,40 @@ bool convertItems(const QStringList &items, const std::function<bool(const AnsiS
     return true;
 }
 
+// Virus scanners and indexers open a file that was just written for a moment: a file that another program holds is
+// tried again for a short time, counted from the first refusal of one save and shared by all of its steps.
+class HeldFileRetries
+{
+public:
+    // Runs `attempt` until it succeeds, fails for another reason, or the time is up; answers whether it succeeded.
+    // Raises EAbort when the user leaves meanwhile, before anything has changed.
+    bool run(const Platform::SystemFile &file, const std::function<bool()> &attempt)
+    {
+        if (attempt())
+            return true;
+        if (!m_since.isValid())
+            m_since.start();
+        while (file.heldElsewhere() && !m_since.hasExpired(HeldFileWait)) {
+            QThread::msleep(m_pause);
+            m_pause = qMin(m_pause * 2, LongestPause);
+            if (!stillWanted())
+                throw EAbort();
+            if (attempt())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_since;
+    unsigned long m_pause = FirstPause;
+};
+
 // A new file that takes the place of the one at `path` once it is whole and on the disk: a failure, a kill or the
-// user's leaving meanwhile leaves the earlier file (or none) exactly as it was.
-void writeAtomically(const UnicodeString &fileName, const QString &path, const QStringList &items)
+// user's leaving meanwhile leaves the earlier file (or none) exactly as it was. False when another program still
+// holds the file after the retries: the caller may then rewrite it in place, where that program shares writing.
+bool writeAtomically(
+    const UnicodeString &fileName, const QString &path, const QStringList &items, HeldFileRetries &retries)
 {
     Platform::SystemFile file;
     if (!file.createReplacement(path))
@@ -100,15 +144,26 @@ void writeAtomically(const UnicodeString &fileName, const QString &path, const Q
         fail(fileName, StringListTexts::syncFailed(file.errorString()));
     if (!stillWanted())
         throw EAbort();
-    if (!file.commit())
-        fail(fileName, file.errorString());
+    if (retries.run(file, [&file] { return file.commit(); }))
+        return true;
+    if (file.heldElsewhere())
+        return false;
+    fail(fileName, file.errorString());
+}
+
+// After a failure that changed nothing: why, in the user's words when another program holds the file.
+[[noreturn]] void failUnchanged(const UnicodeString &fileName, const Platform::SystemFile &file)
+{
+    fail(fileName, file.heldElsewhere() ? StringListTexts::heldByAnotherProgram() : file.errorString());
 }
 
 // The file rewritten where it stands, for the cases where no new file may take its place: a folder that takes
 // none, a file of several names. Everything is converted and its room taken before the first byte changes; a
 // failure or the user's leaving puts the old bytes back. Only a kill in the middle of the rewrite itself cannot be
-// undone: the rewrite is kept as short as it can be.
-void writeInPlace(const UnicodeString &fileName, const QString &path, const QStringList &items)
+// undone: the rewrite is kept as short as it can be. Another program that holds the file open may share writing;
+// one that does not makes it fail with a reason that says so.
+void writeInPlace(
+    const UnicodeString &fileName, const QString &path, const QStringList &items, HeldFileRetries &retries)
 {
     AnsiString bytes;
     if (!convertItems(items, [&bytes](const AnsiString &slice) {
@@ -118,8 +173,9 @@ void writeInPlace(const UnicodeString &fileName, const QString &path, const QStr
         throw EAbort();
     Platform::SystemFile file;
     QByteArray old;
-    if (!file.openExisting(path) || !file.readAll(old) || !file.reserve(bytes.size()))
-        fail(fileName, file.errorString());
+    if (!retries.run(file, [&file, &path] { return file.openExisting(path); }) || !file.readAll(old)
+        || !file.reserve(bytes.size()))
+        failUnchanged(fileName, file);
     if (!stillWanted()) {
         file.resize(old.size()); // gives back the room taken beyond the end
         throw EAbort();
@@ -159,6 +215,7 @@ void writeInPlace(const UnicodeString &fileName, const QString &path, const QStr
 
 void TStringList::SaveToFile(const UnicodeString &fileName) const
 {
+    HeldFileRetries retries;
     switch (Platform::fileTarget(fileName)) {
     case Platform::FileTarget::NotRegularFile:
         // Replacing a pipe or a device by a regular file would break what it is for.
@@ -169,23 +226,22 @@ void TStringList::SaveToFile(const UnicodeString &fileName) const
         // The file the link names is replaced beside itself: the link stays a link. A file of several names, or
         // in a folder that takes no new file, is rewritten in place.
         const QString target = QFileInfo(fileName).canonicalFilePath();
-        if (!target.isEmpty() && Platform::linkCount(target) == 1 && Platform::folderTakesNewFiles(target)) {
-            writeAtomically(fileName, target, m_items);
+        if (!target.isEmpty() && Platform::linkCount(target) == 1 && Platform::folderTakesNewFiles(target)
+            && writeAtomically(fileName, target, m_items, retries))
             return;
-        }
-        writeInPlace(fileName, fileName, m_items);
+        writeInPlace(fileName, fileName, m_items, retries);
         return;
     }
     case Platform::FileTarget::RegularFile:
         // A new file would take the place of one of its names only, and the others would keep the old quote.
-        if (Platform::linkCount(fileName) != 1 || !Platform::folderTakesNewFiles(fileName)) {
-            writeInPlace(fileName, fileName, m_items);
+        if (Platform::linkCount(fileName) == 1 && Platform::folderTakesNewFiles(fileName)
+            && writeAtomically(fileName, fileName, m_items, retries))
             return;
-        }
-        writeAtomically(fileName, fileName, m_items);
+        writeInPlace(fileName, fileName, m_items, retries);
         return;
     case Platform::FileTarget::Absent:
-        writeAtomically(fileName, fileName, m_items);
+        if (!writeAtomically(fileName, fileName, m_items, retries))
+            writeInPlace(fileName, fileName, m_items, retries);
         return;
     }
 }

@@ -17,8 +17,10 @@ public:
     // earlier file exactly as it was; through a symbolic link, the file it names is replaced so. A file of several
     // names, or in a folder that takes none, is rewritten in place, its room taken first: a failure puts the old
     // bytes back (a message says so when even that fails). A folder, pipe or device, and a link to nothing, are
-    // refused. No temporary file is left. Raises Exception on failure with the system's reason, and EAbort when
-    // the user left meanwhile (Platform::workStillWanted()), the file then as it was.
+    // refused. A file that another program holds open (Windows) is tried again for about two seconds, then
+    // rewritten in place where that program shares writing, else refused with a reason that says so; a read-only
+    // file is refused at once. No temporary file is left. Raises Exception on failure with the system's reason,
+    // and EAbort when the user left meanwhile (Platform::workStillWanted()), the file then as it was.
     void SaveToFile(const UnicodeString &fileName) const;
 
 private:
@@ -35,4 +37,6 @@ UnicodeString syncFailed(const UnicodeString &reason);
 UnicodeString stopped();
 // A rewrite in place that failed, and whose undoing failed too.
 UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreReason);
+// Another program holds the file open and lets it be neither replaced nor rewritten.
+UnicodeString heldByAnotherProgram();
 } // namespace StringListTexts

@@ -40,6 +40,10 @@ public:
     bool commit();
 
     QString errorString() const;
+    // The last failure came from another program that holds the file open and whose share mode or lock refuses
+    // what was asked: it may let go soon, or say whether it shares writing (Windows). Never on POSIX, where an open
+    // file keeps no other program from replacing or rewriting it.
+    bool heldElsewhere() const;
 
 private:
     struct Private;

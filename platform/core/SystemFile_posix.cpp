@@ -214,6 +214,11 @@ QString SystemFile::errorString() const
     return qt_error_string(d->error);
 }
 
+bool SystemFile::heldElsewhere() const
+{
+    return false;
+}
+
 int linkCount(const QString &path)
 {
     struct stat info

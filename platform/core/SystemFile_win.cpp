@@ -26,14 +26,18 @@ struct SystemFile::Private
 {
     HANDLE handle = INVALID_HANDLE_VALUE;
     DWORD error = ERROR_SUCCESS;
+    bool held = false; // the error came from another program's handle on the file
     QString finalPath; // of a replacement
     QString temporaryPath; // of a replacement until its commit
 
-    bool failed()
+    bool failedWith(DWORD code)
     {
-        error = GetLastError();
+        error = code;
+        held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
         return false;
     }
+
+    bool failed() { return failedWith(GetLastError()); }
 
     bool seek(qint64 offset)
     {
@@ -67,10 +71,8 @@ bool SystemFile::createReplacement(const QString &path)
     d->finalPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     const DWORD attributes = GetFileAttributesW(wide(d->finalPath));
     // Replacing a read-only file would go round its protection.
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-        d->error = ERROR_ACCESS_DENIED;
-        return false;
-    }
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return d->failedWith(ERROR_ACCESS_DENIED);
     const QString folder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
     const QString base = QFileInfo(path).fileName();
     // A name of its own beside the target (Windows has no nameless file), removed if it is not used.
@@ -126,10 +128,8 @@ bool SystemFile::writeAt(qint64 offset, const char *data, qint64 size)
         DWORD put = 0;
         if (!WriteFile(d->handle, data + done, DWORD(qMin(LargestCall, size - done)), &put, nullptr))
             return d->failed();
-        if (put == 0) {
-            d->error = ERROR_DISK_FULL;
-            return false;
-        }
+        if (put == 0)
+            return d->failedWith(ERROR_DISK_FULL);
         done += put;
     }
     return true;
@@ -148,10 +148,8 @@ bool SystemFile::reserve(qint64 size)
     if (SetFileInformationByHandle(d->handle, FileAllocationInfo, &allocation, sizeof allocation))
         return true;
     const DWORD error = GetLastError();
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_ACCESS_DENIED) {
-        d->error = error;
-        return false;
-    }
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_ACCESS_DENIED)
+        return d->failedWith(error);
     // A volume that takes no allocation alone: the file extended to the new length with zeros at its end, which
     // takes the room as well and changes none of the bytes it holds.
     return resize(size);
@@ -172,8 +170,17 @@ bool SystemFile::commit()
     if (!d->close())
         return false;
     // The folder's entry cannot be flushed on its own: MOVEFILE_WRITE_THROUGH returns once the move is on the disk.
-    if (!MoveFileExW(wide(d->temporaryPath), wide(d->finalPath), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return d->failed();
+    if (!MoveFileExW(wide(d->temporaryPath), wide(d->finalPath), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        d->failed();
+        // A file open in another program cannot be replaced, whatever it shares, and Windows mostly answers
+        // "access denied" then: taken for a held file unless the file is read-only. A permission that refuses for
+        // good tells itself again when the file is opened to be rewritten in place.
+        if (d->error == ERROR_ACCESS_DENIED) {
+            const DWORD attributes = GetFileAttributesW(wide(d->finalPath));
+            d->held = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+        }
+        return false;
+    }
     d->temporaryPath.clear();
     return true;
 }
@@ -181,6 +188,11 @@ bool SystemFile::commit()
 QString SystemFile::errorString() const
 {
     return qt_error_string(int(d->error));
+}
+
+bool SystemFile::heldElsewhere() const
+{
+    return d->held;
 }
 
 int linkCount(const QString &path)

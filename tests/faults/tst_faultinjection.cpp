@@ -733,6 +733,10 @@ private Q_SLOTS:
         QTest::newRow("damaged") << StringListTexts::damaged(u"la raison"_s, u"l'autre raison"_s)
                                  << u"la raison ; son ancien contenu n'a pas pu être remis (l'autre raison) : le "
                                     "fichier est endommagé et ne doit pas être lu."_s;
+        QTest::newRow("held-by-another-program")
+            << StringListTexts::heldByAnotherProgram()
+            << u"il est ouvert dans un autre programme, qui empêche de l'écrire. Fermez-le dans ce programme, puis "
+               "cliquez de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
     }
 
     void handOffTexts()

@@ -6,9 +6,15 @@
 #include "StringList.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <utility>
 
 #if defined(Q_OS_WIN)
 #include <qt_windows.h>
@@ -137,9 +143,101 @@ QString save(const QString &path, const QString &quote, bool *stopped = nullptr)
     return {};
 }
 
+// The share modes another program may open the file with, with Windows' values.
+enum Share : quint32 {
+    ShareNone = 0,
+    ShareRead = 1,
+    ShareWrite = 2,
+    ShareDelete = 4,
+};
+
+// How a save to a file that another program holds open ends.
+enum class WhenHeld {
+    Refused, // with the reason that says so, the old bytes kept
+    WrittenInPlace, // the same file, the new quote
+    Written, // the new quote, in place or by a new file
+    RefusedReadOnly, // at once, with the system's reason
+};
+
+#if defined(Q_OS_WIN)
+static_assert(ShareRead == FILE_SHARE_READ && ShareWrite == FILE_SHARE_WRITE && ShareDelete == FILE_SHARE_DELETE);
+
+// Another program's handle on the file, as an editor or a viewer keeps it: reading, in the given share mode.
+class HeldFile
+{
+public:
+    HeldFile(const QString &path, quint32 share)
+        : m_handle(CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), GENERIC_READ,
+            share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~HeldFile() { close(); }
+    HeldFile(const HeldFile &) = delete;
+    HeldFile &operator=(const HeldFile &) = delete;
+
+    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void close()
+    {
+        if (isOpen())
+            CloseHandle(std::exchange(m_handle, INVALID_HANDLE_VALUE));
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// A virus scanner's look at a new file: it lets go of it from its own thread a moment later.
+class BriefHold : public QThread
+{
+public:
+    BriefHold(HeldFile &file, int milliseconds)
+        : m_file(file)
+        , m_milliseconds(milliseconds)
+    {
+    }
+    bool letGo() const { return m_letGo; }
+
+protected:
+    void run() override
+    {
+        QTimer::singleShot(m_milliseconds, [this] {
+            m_file.close();
+            m_letGo = true;
+            quit();
+        });
+        exec();
+    }
+
+private:
+    HeldFile &m_file;
+    int m_milliseconds;
+    std::atomic<bool> m_letGo {false};
+};
+
+bool setReadOnly(const QString &path, bool readOnly)
+{
+    const auto *name = reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16());
+    const DWORD attributes = GetFileAttributesW(name);
+    return attributes != INVALID_FILE_ATTRIBUTES
+        && SetFileAttributesW(
+            name, readOnly ? attributes | FILE_ATTRIBUTE_READONLY : attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+}
+
+// How many times a save that nothing holds up asks whether the user still waits; -1 when it fails.
+int stepsOfASave(const QString &path, const QString &quote)
+{
+    int steps = 0;
+    Platform::WorkCheck previous = Platform::setWorkCheck([&steps] { return ++steps > 0; });
+    const QString error = save(path, quote);
+    Platform::setWorkCheck(std::move(previous));
+    return error.isEmpty() ? steps : -1;
+}
+#endif
+
 } // namespace
 
 Q_DECLARE_METATYPE(Standing)
+Q_DECLARE_METATYPE(WhenHeld)
 
 class TestHandOffBytes : public QObject
 {
@@ -155,6 +253,10 @@ private slots:
     void waysOfWriting();
     void stoppedWrite_data();
     void stoppedWrite();
+    void fileHeldByAnotherProgram_data();
+    void fileHeldByAnotherProgram();
+    void fileLetGoDuringTheRetries();
+    void userLeavesWhileTheFileIsHeld();
 
 private:
     // Lays out `standing` in `folder` (the hand-off path retour.xml, a second name in sous/); false on failure.
@@ -328,6 +430,174 @@ void TestHandOffBytes::stoppedWrite()
         QCOMPARE(contentOf(secondName), Previous);
         QCOMPARE(identityOf(secondName), identityOf(path));
     }
+}
+
+void TestHandOffBytes::fileHeldByAnotherProgram_data()
+{
+    QTest::addColumn<Standing>("standing");
+    QTest::addColumn<quint32>("share");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<WhenHeld>("outcome");
+    QTest::newRow("shares nothing: refused, the old bytes kept")
+        << Standing::File << quint32(ShareNone) << false << WhenHeld::Refused;
+    QTest::newRow("shares reading: refused, the old bytes kept")
+        << Standing::File << quint32(ShareRead) << false << WhenHeld::Refused;
+    QTest::newRow("shares writing: rewritten in place")
+        << Standing::File << quint32(ShareRead | ShareWrite) << false << WhenHeld::WrittenInPlace;
+    QTest::newRow("shares writing and deleting: written")
+        << Standing::File << quint32(ShareRead | ShareWrite | ShareDelete) << false << WhenHeld::Written;
+    // Rewritten in place anyway: the share mode alone decides.
+    QTest::newRow("hard-linked, shares reading: refused")
+        << Standing::HardLinkedFile << quint32(ShareRead) << false << WhenHeld::Refused;
+    QTest::newRow("hard-linked, shares writing: rewritten in place")
+        << Standing::HardLinkedFile << quint32(ShareRead | ShareWrite) << false << WhenHeld::WrittenInPlace;
+    // Not a file in use: refused as any read-only file is, at once.
+    QTest::newRow("read-only, shares everything: refused at once")
+        << Standing::File << quint32(ShareRead | ShareWrite | ShareDelete) << true << WhenHeld::RefusedReadOnly;
+}
+
+// Another program keeps the hand-off file open while the quote is written (the host's viewer, an editor).
+void TestHandOffBytes::fileHeldByAnotherProgram()
+{
+#if !defined(Q_OS_WIN)
+    QSKIP("POSIX has no share modes: a file that another program holds open is replaced or rewritten all the same");
+#else
+    QFETCH(Standing, standing);
+    QFETCH(quint32, share);
+    QFETCH(bool, readOnly);
+    QFETCH(WhenHeld, outcome);
+    QTemporaryDir folder;
+    QVERIFY(prepare(standing, folder.path()));
+    const QString path = folder.filePath(u"retour.xml"_s);
+    if (readOnly)
+        QVERIFY(setReadOnly(path, true));
+    const QByteArray identity = identityOf(path);
+    const QStringList entriesBefore = entriesOf(folder.path());
+    const QString quote = u"<devis>Porte cr\u00e8me</devis>"_s;
+
+    HeldFile held(path, share);
+    QVERIFY(held.isOpen());
+    QElapsedTimer clock;
+    clock.start();
+    bool stopped = false;
+    const QString error = save(path, quote, &stopped);
+    const qint64 elapsed = clock.elapsed();
+    held.close();
+    if (readOnly)
+        QVERIFY(setReadOnly(path, false));
+    qInfo("%lld ms", elapsed);
+
+    QVERIFY(!stopped);
+    // No temporary file is left beside it, whatever the outcome.
+    QCOMPARE(entriesOf(folder.path()), entriesBefore);
+    const QByteArray expected = inCodePage(quote) + "\r\n";
+    switch (outcome) {
+    case WhenHeld::Refused:
+        QCOMPARE(error, StringListTexts::cannotWrite(path, StringListTexts::heldByAnotherProgram()));
+        QCOMPARE(contentOf(path), Previous);
+        // Tried again for a while first: the other program may let go at once.
+        QVERIFY2(elapsed >= 1500, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 8000, qPrintable(QString::number(elapsed)));
+        break;
+    case WhenHeld::WrittenInPlace:
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(contentOf(path), expected);
+        QCOMPARE(identityOf(path), identity);
+        break;
+    case WhenHeld::Written:
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(contentOf(path), expected);
+        qInfo("%s", identityOf(path) == identity ? "rewritten in place" : "replaced by a new file");
+        break;
+    case WhenHeld::RefusedReadOnly:
+        QCOMPARE(error, StringListTexts::cannotWrite(path, qt_error_string(ERROR_ACCESS_DENIED)));
+        QCOMPARE(contentOf(path), Previous);
+        QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
+        break;
+    }
+    if (standing == Standing::HardLinkedFile)
+        QCOMPARE(contentOf(folder.filePath(u"sous/autre-nom.xml"_s)), contentOf(path));
+#endif
+}
+
+// A scanner holds the new file for a moment: the save waits for it, then replaces the file as usual.
+void TestHandOffBytes::fileLetGoDuringTheRetries()
+{
+#if !defined(Q_OS_WIN)
+    QSKIP("POSIX has no share modes: a file that another program holds open is replaced all the same");
+#else
+    QTemporaryDir folder;
+    QVERIFY(prepare(Standing::File, folder.path()));
+    const QString path = folder.filePath(u"retour.xml"_s);
+    const QString quote = u"<devis>Porte cr\u00e8me</devis>"_s;
+    // The questions to the user of a save that nothing holds up.
+    const int steps = stepsOfASave(path, quote);
+    QVERIFY(steps >= 0);
+    QVERIFY(writeFile(path, Previous));
+    const QByteArray identity = identityOf(path);
+    const QStringList entriesBefore = entriesOf(folder.path());
+
+    HeldFile held(path, ShareNone);
+    QVERIFY(held.isOpen());
+    BriefHold scanner(held, 300);
+    int asked = 0;
+    Platform::WorkCheck previous = Platform::setWorkCheck([&asked] { return ++asked > 0; });
+    QElapsedTimer clock;
+    clock.start();
+    scanner.start();
+    const QString error = save(path, quote);
+    const qint64 elapsed = clock.elapsed();
+    Platform::setWorkCheck(std::move(previous));
+    const bool letGo = scanner.letGo();
+    QVERIFY(scanner.wait(QDeadlineTimer(10000)));
+    qInfo("%lld ms, %d questions beyond a plain save's %d", elapsed, asked - steps, steps);
+
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(letGo);
+    // Asked meanwhile whether the user still waits.
+    QVERIFY2(asked > steps, qPrintable(QString::number(asked)));
+    QCOMPARE(contentOf(path), inCodePage(quote) + "\r\n");
+    // A new file took the old one's place: the atomic replace, not the rewrite in place.
+    QVERIFY(!identityOf(path).isEmpty());
+    QVERIFY(identityOf(path) != identity);
+    QCOMPARE(entriesOf(folder.path()), entriesBefore);
+#endif
+}
+
+// The user leaves while the save waits for another program: it stops at once, the file as it was.
+void TestHandOffBytes::userLeavesWhileTheFileIsHeld()
+{
+#if !defined(Q_OS_WIN)
+    QSKIP("POSIX has no share modes: a file that another program holds open keeps no save waiting");
+#else
+    QTemporaryDir folder;
+    QVERIFY(prepare(Standing::File, folder.path()));
+    const QString path = folder.filePath(u"retour.xml"_s);
+    const QString quote = u"<devis>Porte cr\u00e8me</devis>"_s;
+    const int steps = stepsOfASave(path, quote);
+    QVERIFY(steps >= 0);
+    QVERIFY(writeFile(path, Previous));
+    const QStringList entriesBefore = entriesOf(folder.path());
+
+    HeldFile held(path, ShareNone);
+    QVERIFY(held.isOpen());
+    // Yes to every question of a plain save, no to the first one while the file is held.
+    int asked = 0;
+    Platform::WorkCheck previous = Platform::setWorkCheck([&] { return ++asked <= steps; });
+    QElapsedTimer clock;
+    clock.start();
+    bool stopped = false;
+    const QString error = save(path, quote, &stopped);
+    const qint64 elapsed = clock.elapsed();
+    Platform::setWorkCheck(std::move(previous));
+    held.close();
+
+    QVERIFY2(stopped, qPrintable(error));
+    QCOMPARE(asked, steps + 1);
+    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(contentOf(path), Previous);
+    QCOMPARE(entriesOf(folder.path()), entriesBefore);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestHandOffBytes)
