@@ -14,4 +14,10 @@ public:
     virtual void expectSize(qint64 bytes) { Q_UNUSED(bytes); }
     /** Returns false when the rest of the body is not wanted: the exchange then stops receiving it. */
     virtual bool write(QByteArrayView bytes) = 0;
+    /**
+     * Whether the bytes written so far make a whole body by their own structure (a document whose root element has
+     * closed). A body that no length frames ends with the connection, and only this tells a complete one from one
+     * cut short.
+     */
+    virtual bool complete() const { return false; }
 };

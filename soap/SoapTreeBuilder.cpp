@@ -61,6 +61,7 @@ struct SoapTreeBuilder::State
     bool refused = false;
     std::vector<SoapElement *> open; // the body's elements from the Body down
     int depth = 0; // of the whole document
+    bool rootClosed = false;
     qint64 elements = 0;
     bool sawEnvelope = false;
     // Prefix to the namespaces bound to it, the innermost last; the default namespace under the empty prefix.
@@ -230,7 +231,8 @@ struct SoapTreeBuilder::State
         // Elements outside the Body were never opened here.
         if (!open.empty() && qsizetype(open.size()) == depth - 1)
             open.pop_back();
-        --depth;
+        if (--depth == 0)
+            rootClosed = true;
     }
 
     // Gives the element open now the decoded text that stands before the event expat is reporting.
@@ -536,6 +538,11 @@ bool SoapTreeBuilder::write(QByteArrayView bytes)
         d->write(bytes);
     }
     return !d->refused;
+}
+
+bool SoapTreeBuilder::complete() const
+{
+    return d->rootClosed && !d->refused;
 }
 
 SoapDocument SoapTreeBuilder::finish()

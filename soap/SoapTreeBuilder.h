@@ -30,6 +30,8 @@ public:
 
     void expectSize(qint64 bytes) override;
     bool write(QByteArrayView bytes) override;
+    /** The document's root element has closed, and nothing so far breaks a rule. */
+    bool complete() const override;
     /** The document, once the last byte is in; never raises: a document that cannot be used says why. */
     SoapDocument finish();
 

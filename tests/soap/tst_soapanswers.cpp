@@ -5,6 +5,7 @@
 #include "SoapErrors.h"
 #include "SoapFixtures.h"
 #include "SoapTree.h"
+#include "SoapTreeBuilder.h"
 #include "quorvane_plinthor.h"
 
 #include <QTest>
@@ -366,6 +367,40 @@ private Q_SLOTS:
         if (CapturingServer::sentBytesFollowThePeer())
             QVERIFY2(
                 m_server->streamedBytesSent() < Size / 2, qPrintable(QString::number(m_server->streamedBytesSent())));
+    }
+
+    // An answer that no length frames ends with the connection: the reader tells whether what came is a whole
+    // document, fed at once or byte by byte.
+    void answerCompleteness_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("complete");
+        const QByteArray whole = saveAnswer("<return>DEV-1</return>");
+        const QByteArray envelopeEnd = "</SOAP-ENV:Envelope>";
+        const qsizetype end = whole.lastIndexOf(envelopeEnd);
+        QTest::newRow("whole-envelope") << whole << true;
+        QTest::newRow("whole-envelope-without-the-last-line-end") << whole.first(end + envelopeEnd.size()) << true;
+        QTest::newRow("empty-envelope-element")
+            << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"/>") << true;
+        QTest::newRow("cut-in-the-result") << whole.first(whole.indexOf("DEV-1") + 3) << false;
+        QTest::newRow("cut-before-the-envelope-end") << whole.first(end) << false;
+        QTest::newRow("cut-in-the-envelope-end-tag") << whole.first(end + envelopeEnd.size() - 1) << false;
+        QTest::newRow("not-an-envelope") << QByteArray("<html><body>Erreur</body></html>") << false;
+        QTest::newRow("markup-after-the-envelope") << whole + "<x/>" << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+
+    void answerCompleteness()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, complete);
+        SoapTreeBuilder atOnce;
+        atOnce.write(bytes);
+        QCOMPARE(atOnce.complete(), complete);
+        SoapTreeBuilder byteByByte;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            byteByByte.write(QByteArrayView(bytes).sliced(i, 1));
+        QCOMPARE(byteByByte.complete(), complete);
     }
 
     void booleanAnswers_data()

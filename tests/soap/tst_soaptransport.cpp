@@ -349,14 +349,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("keptAliveBefore"); // answers with a length on the same connection first
         QTest::addColumn<bool>("answerWaiting");
         QTest::addColumn<int>("calls");
-        constexpr qint64 Large = 6LL * 1024 * 1024;
+        constexpr qint64 Large = 4LL * 1024 * 1024;
         QTest::newRow("small-fresh-connection") << qint64(12) << 0 << false << 1000;
         QTest::newRow("small-fresh-connection-answer-waiting") << qint64(12) << 0 << true << 300;
         QTest::newRow("small-last-of-kept-alive") << qint64(12) << 2 << false << 300;
         QTest::newRow("small-last-of-kept-alive-answer-waiting") << qint64(12) << 2 << true << 300;
-        QTest::newRow("large-fresh-connection") << Large << 0 << false << 20;
-        QTest::newRow("large-fresh-connection-answer-waiting") << Large << 0 << true << 20;
-        QTest::newRow("large-last-of-kept-alive") << Large << 1 << false << 20;
+        QTest::newRow("large-fresh-connection") << Large << 0 << false << 100;
+        QTest::newRow("large-fresh-connection-answer-waiting") << Large << 0 << true << 100;
+        QTest::newRow("large-last-of-kept-alive") << Large << 2 << false << 100;
     }
 
     void answersEndedByClosing()
@@ -402,6 +402,61 @@ private Q_SLOTS:
         QCOMPARE(m_server->connectionCount(), calls);
     }
 
+    // A fault comes with status 500; ended by closing, it is still the fault that the call raises, whole, and a
+    // broken answer when cut short.
+    void faultEndedByClosing_data()
+    {
+        QTest::addColumn<bool>("answerWaiting");
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("whole") << false << false;
+        QTest::newRow("whole-answer-waiting") << true << false;
+        QTest::newRow("cut-short") << false << true;
+        QTest::newRow("cut-short-answer-waiting") << true << true;
+    }
+
+    void faultEndedByClosing()
+    {
+        QFETCH(bool, answerWaiting);
+        QFETCH(bool, cutShort);
+        const QByteArray fault = SoapFixtures::envelope(
+            "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Session inconnue</faultstring>"
+            "</SOAP-ENV:Fault>",
+            TypeNs);
+        CannedReply closing;
+        closing.status = 500;
+        closing.reason = "Internal Server Error";
+        const qsizetype cut = fault.indexOf("inconnue");
+        closing.streamed
+            = CannedReply::Streamed {fault.first(cut), {}, 0, cutShort ? QByteArray() : fault.sliced(cut), false};
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return SoapFixtures::operationOf(request) == "save" ? closing
+                                                                : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        constexpr int Calls = 50;
+        for (int call = 0; call < Calls; ++call) {
+            if (answerWaiting) {
+                QVERIFY(service->createDocument(u"S"_s));
+                m_server->answerAhead(closing);
+                QTRY_COMPARE(m_server->bytesToWrite(), 0);
+            }
+            QString outcome;
+            try {
+                service->save(u"S"_s);
+                outcome = u"no error"_s;
+            } catch (const ERemotableException &e) {
+                outcome = u"fault: "_s + e.Message();
+            } catch (const Exception &e) {
+                outcome = e.Message();
+            }
+            QCOMPARE(outcome,
+                cutShort ? SoapErrors::brokenAnswer(url, SoapErrors::closedBeforeTheEnd())
+                         : u"fault: Session inconnue"_s);
+        }
+        QCOMPARE(m_server->requests().size(), answerWaiting ? 2 * Calls : Calls);
+    }
+
     // An answer ended by closing before its envelope is whole was cut short, whether the close came in its text or
     // just before the envelope's end, and whenever Qt saw it.
     void answerEndedByClosingCutShort_data()
@@ -413,8 +468,8 @@ private Q_SLOTS:
         QTest::newRow("small-in-the-text") << qint64(12) << QByteArray() << false;
         QTest::newRow("small-before-the-envelope-end") << qint64(12) << beforeEnvelopeEnd << false;
         QTest::newRow("small-before-the-envelope-end-answer-waiting") << qint64(12) << beforeEnvelopeEnd << true;
-        QTest::newRow("large-in-the-text") << 6LL * 1024 * 1024 << QByteArray() << false;
-        QTest::newRow("large-before-the-envelope-end") << 6LL * 1024 * 1024 << beforeEnvelopeEnd << false;
+        QTest::newRow("large-in-the-text") << 4LL * 1024 * 1024 << QByteArray() << false;
+        QTest::newRow("large-before-the-envelope-end") << 4LL * 1024 * 1024 << beforeEnvelopeEnd << false;
     }
 
     void answerEndedByClosingCutShort()
