@@ -23,12 +23,6 @@ constexpr qint64 ReadAheadBytes = 1024 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
-// A service that sends a byte now and then never trips the idle limit: this one ends it all the same.
-constexpr std::chrono::milliseconds DefaultTotalTimeout = std::chrono::minutes(10);
-// Below the keep-alive time of common servers (5 s and more): a connection idle for longer may be closing as the
-// next request goes out, and that request could not be sent again. The session start's calls follow each other
-// closely and share one connection; the retrieval, minutes later in the browser, starts on a new one.
-constexpr std::chrono::milliseconds DefaultFreshConnectionAfter = std::chrono::seconds(2);
 
 // The errors that Qt derives from a complete HTTP answer's status: that answer is for the SOAP layer to judge.
 bool isStatusError(QNetworkReply::NetworkError error)
