@@ -15,9 +15,9 @@ public:
     /** Returns false when the rest of the body is not wanted: the exchange then stops receiving it. */
     virtual bool write(QByteArrayView bytes) = 0;
     /**
-     * Whether the bytes written so far make a whole body by their own structure (a document whose root element has
-     * closed). A body that no length frames ends with the connection, and only this tells a complete one from one
-     * cut short.
+     * Told that the body ends here, where no length framed it and the end of the connection did; nothing is written
+     * after it. Returns whether the bytes written make a whole body by their own structure (a document whose root
+     * element has closed): only that tells a complete answer from one cut short.
      */
-    virtual bool complete() const { return false; }
+    virtual bool endsWhole() { return false; }
 };

@@ -185,7 +185,7 @@ HttpAnswer HttpTransport::exchange(
         || error == QNetworkReply::ContentReSendError || error == QNetworkReply::RemoteHostClosedError;
     bool whole = error == QNetworkReply::NoError;
     if (sink && endedByClosing && closed && !refused && passedOn > 0) {
-        if (!sink->complete())
+        if (!sink->endsWhole())
             throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::closedBeforeTheEnd()));
         whole = true;
     }

@@ -76,6 +76,8 @@ void CapturingServer::sendAhead(QTcpSocket *socket, const CannedReply &reply)
 {
     m_answeredAhead.insert(socket);
     answer(socket, reply);
+    // Into the system at once, so that a test that waits until it is there need not wait for the next turn.
+    socket->flush();
 }
 
 // An answer framed by the end of the connection: closed now, or once the request it answers ahead is in.
