@@ -88,6 +88,12 @@ void THTTPRIO::Release()
         delete this;
 }
 
+THTTPRIO *THTTPRIO::behind(IInvokable *invokable)
+{
+    auto *stub = dynamic_cast<InterfaceStub *>(invokable);
+    return stub ? &stub->proxyObject() : nullptr;
+}
+
 void THTTPRIO::setIdleTimeout(std::chrono::milliseconds timeout)
 {
     m_idleTimeout = timeout;
@@ -98,6 +104,20 @@ void THTTPRIO::setTotalTimeout(std::chrono::milliseconds timeout)
     m_totalTimeout = timeout;
     if (m_transport)
         m_transport->setTotalTimeout(timeout);
+}
+
+std::chrono::milliseconds THTTPRIO::totalTimeout() const
+{
+    if (m_transport)
+        return m_transport->totalTimeout();
+    return m_totalTimeout.value_or(HttpTransport::DefaultTotalTimeout);
+}
+
+std::chrono::milliseconds THTTPRIO::freshConnectionAfter() const
+{
+    if (m_transport)
+        return m_transport->freshConnectionAfter();
+    return m_freshConnectionAfter.value_or(HttpTransport::DefaultFreshConnectionAfter);
 }
 
 void THTTPRIO::setFreshConnectionAfter(std::chrono::milliseconds idle)

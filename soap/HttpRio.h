@@ -58,13 +58,20 @@ public:
     static int instanceCount();
     bool ownedByReferences() const { return m_ownedByReferences; }
 
-    /** Idle limit of an exchange: a call during which no byte arrives for this long fails. */
+    /** The proxy object behind an interface that one provides, or null for an interface of another kind. */
+    static THTTPRIO *behind(IInvokable *invokable);
+
+    /** Idle limit of an exchange (2 minutes unless set): a call during which no byte arrives for this long fails. */
     void setIdleTimeout(std::chrono::milliseconds timeout);
     std::chrono::milliseconds idleTimeout() const { return m_idleTimeout; }
     /** Total limit of an exchange (10 minutes unless set): a call still running then fails, bytes coming or not. */
     void setTotalTimeout(std::chrono::milliseconds timeout);
+    /** The total limit in force: the transport's once it exists, else the one it will get. */
+    std::chrono::milliseconds totalTimeout() const;
     /** After this long without a call (2 seconds unless set), the next one starts on a new connection. */
     void setFreshConnectionAfter(std::chrono::milliseconds idle);
+    /** The pause in force after which a call starts on a new connection, as for totalTimeout(). */
+    std::chrono::milliseconds freshConnectionAfter() const;
 
     /** Sends one operation and waits for its answer; raises the fault or transport error instead of returning. */
     QVariant invoke(const InterfaceInfo &iface, int operation, const QVariantList &args);

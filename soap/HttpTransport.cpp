@@ -23,12 +23,6 @@ constexpr qint64 ReadAheadBytes = 1024 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
-// A service that sends a byte now and then never trips the idle limit: this one ends it all the same.
-constexpr std::chrono::milliseconds DefaultTotalTimeout = std::chrono::minutes(10);
-// Below the keep-alive time of common servers (5 s and more): a connection idle for longer may be closing as the
-// next request goes out, and that request could not be sent again. The session start's calls follow each other
-// closely and share one connection; the retrieval, minutes later in the browser, starts on a new one.
-constexpr std::chrono::milliseconds DefaultFreshConnectionAfter = std::chrono::seconds(2);
 
 // The errors that Qt derives from a complete HTTP answer's status: that answer is for the SOAP layer to judge.
 bool isStatusError(QNetworkReply::NetworkError error)
@@ -178,8 +172,25 @@ HttpAnswer HttpTransport::exchange(
     if (statusCode >= 300 && statusCode < 400 && reply->hasRawHeader("Location"))
         throw HttpTransportError(
             SoapErrors::redirected(where, statusCode, reason, QString::fromUtf8(reply->rawHeader("Location"))));
+    // Without a length or chunks the body ends with the connection, as HTTP/1.1 allows, and only the document tells
+    // a whole answer from one cut short. Qt's HTTP thread may take that close for a connection lost before any answer:
+    // when the answer is already there as the request goes out, it reads all of it while it still counts the
+    // connection as waiting, and the close that follows makes it want to send the request again (which the one-shot
+    // body refuses), although every byte was handed on. So once every byte Qt delivered has been passed on, the
+    // document decides, whatever Qt says of the close.
+    const bool chunked = reply->rawHeader("Transfer-Encoding").trimmed().toLower() == "chunked";
+    const bool endedByClosing
+        = status.isValid() && !chunked && !reply->header(QNetworkRequest::ContentLengthHeader).isValid();
+    const bool closed = error == QNetworkReply::NoError || isStatusError(error)
+        || error == QNetworkReply::ContentReSendError || error == QNetworkReply::RemoteHostClosedError;
+    bool whole = error == QNetworkReply::NoError;
+    if (sink && endedByClosing && closed && !refused && passedOn > 0) {
+        if (!sink->endsWhole())
+            throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::closedBeforeTheEnd()));
+        whole = true;
+    }
     // A body that the reader refused was cut short on purpose: the answer is still the reader's to judge.
-    if (status.isValid() && (refused || error == QNetworkReply::NoError || isStatusError(error))) {
+    if (status.isValid() && (refused || whole || isStatusError(error))) {
         HttpAnswer answer;
         answer.url = url;
         answer.status = statusCode;
@@ -189,7 +200,7 @@ HttpAnswer HttpTransport::exchange(
             answer.body = reply->readAll();
         // Qt ends a chunked body at a chunk size it cannot read, without an error: nothing arrived then.
         const bool nothingArrived = sink ? passedOn == 0 : answer.body.isEmpty();
-        if (nothingArrived && reply->rawHeader("Transfer-Encoding").trimmed().toLower() == "chunked")
+        if (nothingArrived && chunked)
             throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::emptyChunkedBody()));
         return answer;
     }

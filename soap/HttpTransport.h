@@ -43,10 +43,25 @@ public:
     /** A GET whose answer must have status 200. */
     QByteArray get(const QUrl &url, std::chrono::milliseconds idleTimeout);
 
+    /**
+     * Unless set, an exchange may last 10 minutes: a service that sends a byte now and then never trips the idle
+     * limit, and this one ends it all the same.
+     */
+    static constexpr std::chrono::milliseconds DefaultTotalTimeout = std::chrono::minutes(10);
+    /**
+     * Unless set, an exchange after 2 seconds without one starts on a new connection. That is below the keep-alive
+     * time of common servers (5 s and more): a connection idle for longer may be closing as the next request goes
+     * out, and that request could not be sent again. The session start's calls follow each other closely and share
+     * one connection; the retrieval, minutes later in the browser, starts on a new one.
+     */
+    static constexpr std::chrono::milliseconds DefaultFreshConnectionAfter = std::chrono::seconds(2);
+
     /** An exchange that runs longer than this fails, even while bytes keep coming. */
     void setTotalTimeout(std::chrono::milliseconds timeout) { m_totalTimeout = timeout; }
+    std::chrono::milliseconds totalTimeout() const { return m_totalTimeout; }
     /** After this long without an exchange, the next one starts on a new connection. */
     void setFreshConnectionAfter(std::chrono::milliseconds idle) { m_freshConnectionAfter = idle; }
+    std::chrono::milliseconds freshConnectionAfter() const { return m_freshConnectionAfter; }
 
 private:
     HttpAnswer exchange(QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink);

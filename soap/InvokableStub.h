@@ -10,6 +10,7 @@ class InterfaceStub
 public:
     virtual ~InterfaceStub() = default;
     virtual IInvokable *invokable() = 0;
+    virtual THTTPRIO &proxyObject() = 0;
 };
 
 /**
@@ -25,6 +26,7 @@ public:
     }
 
     IInvokable *invokable() override { return this; }
+    THTTPRIO &proxyObject() override { return m_rio; }
     void AddRef() override { m_rio.AddRef(); }
     void Release() override { m_rio.Release(); }
 

@@ -61,6 +61,8 @@ struct SoapTreeBuilder::State
     bool refused = false;
     std::vector<SoapElement *> open; // the body's elements from the Body down
     int depth = 0; // of the whole document
+    bool rootClosed = false;
+    bool ended = false; // no more input: expat has parsed all it was given
     qint64 elements = 0;
     bool sawEnvelope = false;
     // Prefix to the namespaces bound to it, the innermost last; the default namespace under the empty prefix.
@@ -230,7 +232,8 @@ struct SoapTreeBuilder::State
         // Elements outside the Body were never opened here.
         if (!open.empty() && qsizetype(open.size()) == depth - 1)
             open.pop_back();
-        --depth;
+        if (--depth == 0)
+            rootClosed = true;
     }
 
     // Gives the element open now the decoded text that stands before the event expat is reporting.
@@ -443,6 +446,17 @@ struct SoapTreeBuilder::State
         refuse(SoapDocument::Problem::Dtd, QString::fromUtf8(name));
     }
 
+    void endInput()
+    {
+        if (std::exchange(ended, true))
+            return;
+        // What is held back (the start of a document or of markup too short to tell) is expat's to judge.
+        if (!refused && !head.isEmpty())
+            parse(std::exchange(head, {}));
+        if (!refused && XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
+            notWellFormed();
+    }
+
     void notWellFormed()
     {
         refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(XML_ErrorString(XML_GetErrorCode(parser))));
@@ -531,20 +545,22 @@ void SoapTreeBuilder::expectSize(qint64 bytes)
 
 bool SoapTreeBuilder::write(QByteArrayView bytes)
 {
-    if (!d->refused) {
+    if (!d->refused && !d->ended) {
         d->received += bytes.size();
         d->write(bytes);
     }
     return !d->refused;
 }
 
+bool SoapTreeBuilder::endsWhole()
+{
+    d->endInput();
+    return d->rootClosed && !d->refused;
+}
+
 SoapDocument SoapTreeBuilder::finish()
 {
-    // What is held back (the start of a document or of markup too short to tell) is expat's to judge.
-    if (!d->refused && !d->head.isEmpty())
-        d->parse(std::exchange(d->head, {}));
-    if (!d->refused && XML_Parse(d->parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
-        d->notWellFormed();
+    d->endInput();
     if (!d->refused && (!d->sawEnvelope || !d->doc.body))
         d->refuse(SoapDocument::Problem::NotSoap);
     d->runs.clear(); // a document that ends in open text is refused anyway

@@ -30,6 +30,11 @@ public:
 
     void expectSize(qint64 bytes) override;
     bool write(QByteArrayView bytes) override;
+    /**
+     * Ends the input as finish() does (expat may still hold the last bytes of a piece: it waits for more input before
+     * it parses a token again) and tells whether the root element closed with no rule broken.
+     */
+    bool endsWhole() override;
     /** The document, once the last byte is in; never raises: a document that cannot be used says why. */
     SoapDocument finish();
 

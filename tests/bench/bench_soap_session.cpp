@@ -11,6 +11,14 @@
 //                                                hostile answer (elements, attributes, namespaces, depth, long-tag,
 //                                                oversized),
 //                                                which the reader must refuse
+//   bench_soap_session closing SHAPE CALLS       CALLS saves answered by a server in this process without a length,
+//                                                the end of each answer being the close of its connection; SHAPE is
+//                                                small or large (4 MiB, past the read-ahead bound), then fresh (each
+//                                                call on a new connection) or kept-alive (the last answer of a
+//                                                connection that answered two calls with a length first), and
+//                                                -waiting when the answer is in the socket as the request goes out
+//                                                (the timing of a loaded machine). Prints "refused N" and the first
+//                                                refusal's message
 // Prints "calls_ms <milliseconds>" for the timed part; a retrieval also prints "read_ms" and "read_peak_kib", the
 // time and the peak resident memory up to the quote's text in hand, before the hand-off file is written. Exits 1
 // when an answer is not the expected one.
@@ -24,10 +32,12 @@
 #include "quorvane_plinthor.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -138,6 +148,81 @@ int hostile(const QString &shape)
     fail("a hostile answer was read");
 }
 
+// Calls whose answers end by closing: how many of them are refused, and how long they take.
+int endedByClosing(const QString &shape, int calls)
+{
+    struct Shape
+    {
+        const char *name;
+        qint64 resultBytes;
+        int keptAliveBefore;
+        bool waiting;
+    };
+    constexpr qint64 Large = 4LL * 1024 * 1024;
+    constexpr Shape shapes[] = {
+        {"small-fresh", 12, 0, false},
+        {"small-fresh-waiting", 12, 0, true},
+        {"small-kept-alive", 12, 2, false},
+        {"small-kept-alive-waiting", 12, 2, true},
+        {"large-fresh", Large, 0, false},
+        {"large-fresh-waiting", Large, 0, true},
+        {"large-kept-alive", Large, 2, false},
+    };
+    const auto found = std::find_if(std::begin(shapes), std::end(shapes),
+        [&](const Shape &candidate) { return shape == QLatin1StringView(candidate.name); });
+    if (found == std::end(shapes))
+        fail("unknown shape of an answer ended by closing");
+    const qint64 resultBytes = found->resultBytes;
+    const int keptAliveBefore = found->keptAliveBefore;
+    const bool waiting = found->waiting;
+    const QByteArray tail = "</return></ns1:saveResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>\n";
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope"
+                            " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                            " xmlns:ns1=\"urn:xmethods-delayed-quotes\"><SOAP-ENV:Body><ns1:saveResponse><return>DEV-";
+    CannedReply closing;
+    closing.streamed = CannedReply::Streamed {head, "devis ", resultBytes, tail, false};
+    const CannedReply kept = CannedReply::xml("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SOAP-ENV:Envelope"
+                                              " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                                              " xmlns:ns1=\"urn:xmethods-delayed-quotes\"><SOAP-ENV:Body>"
+                                              "<ns1:createDocumentResponse><return>true</return>"
+                                              "</ns1:createDocumentResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>\n");
+    CapturingServer server;
+    server.setHandler([&](const CapturedRequest &request) {
+        return request.header("SOAPAction").contains("#save") ? closing : kept;
+    });
+    if (waiting && keptAliveBefore == 0)
+        server.answerNewConnectionsAhead(closing);
+    const _di_QuorvanePortType service = MakeQuorvaneProxy(false, server.url(u"/ws"_s).toString(), nullptr);
+    int refused = 0;
+    QString first;
+    QElapsedTimer clock;
+    clock.start();
+    for (int call = 0; call < calls; ++call) {
+        try {
+            for (int i = 0; i < keptAliveBefore; ++i)
+                if (!service->createDocument(PlaceholderToken))
+                    fail("createDocument answered false");
+            if (waiting && keptAliveBefore > 0) {
+                server.answerAhead(closing);
+                QDeadlineTimer deadline(10'000);
+                while (server.bytesToWrite() > 0 && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            const UnicodeString reference = service->save(PlaceholderToken);
+            if (reference.size() != 4 + resultBytes || !reference.startsWith(u"DEV-devis "_s))
+                throw Exception(u"a result of %1 characters"_s.arg(reference.size()));
+        } catch (const Exception &e) {
+            if (refused++ == 0)
+                first = e.Message();
+        }
+    }
+    printElapsed(clock);
+    std::printf("refused %d\n", refused);
+    if (refused)
+        std::printf("first %s\n", qPrintable(first));
+    return 0;
+}
+
 int writeEnvelopes(const QString &folder)
 {
     const RegisteredInterface &port = *InvRegistry()->find(QuorvanePortType::iid());
@@ -221,8 +306,11 @@ int main(int argc, char **argv)
     if (mode == u"hostile" && args.size() == 3)
         return hostile(args.at(2));
 
+    if (mode == u"closing" && args.size() == 4 && args.at(3).toInt() > 0)
+        return endedByClosing(args.at(2), args.at(3).toInt());
+
     std::fprintf(stderr,
         "usage: bench_soap_session session ENDPOINT | retrieve ENDPOINT FILE | envelopes FOLDER"
-        " | hostile SHAPE\n");
+        " | hostile SHAPE | closing SHAPE CALLS\n");
     return 2;
 }

@@ -1,9 +1,10 @@
 # ConfigurateurZembrel benchmark runner: the connector's SOAP layer, PHP's SoapClient, Python's suds and curl against
-# one local platform, then the connector's start-up against a minimal Qt Widgets window and zembrel-diag's whole run
-# beside PHP's; prints a Markdown table.
+# one local platform, then the connector's start-up against a minimal Qt Widgets window, zembrel-diag's whole run
+# beside PHP's and the refusals of answers ended by closing the connection; prints Markdown tables.
 # Run by tools/bench.sh, which builds the programs and provides a display; by hand:
 #   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000]
-#       [--only session,retrieval,growth,hostile,startup,diag] [--growth-runs 5] [--baseline OTHER_BUILD_DIR]
+#       [--only session,retrieval,growth,hostile,startup,diag,closing] [--growth-runs 5] [--closing-calls 1000]
+#       [--baseline OTHER_BUILD_DIR]
 # --baseline names a build of another version of the connector, whose bench_soap_session runs beside this one in the
 # retrieval and growth tables (the same platform, the same requests).
 # SPDX-License-Identifier: MIT
@@ -252,6 +253,36 @@ def hostile_benchmark(build, runs):
     return figures
 
 
+CLOSING_SHAPES = [
+    ("small-fresh", "small answer, each call on a new connection"),
+    ("small-fresh-waiting", "small answer, new connection, the answer in the socket as the request goes out"),
+    ("small-kept-alive", "small answer, the last of a connection kept alive for two answers with a length"),
+    ("small-kept-alive-waiting", "small answer, last of a kept-alive connection, the answer waiting"),
+    ("large-fresh", "4 MiB answer (past the 1 MiB read-ahead bound), each call on a new connection"),
+    ("large-fresh-waiting", "4 MiB answer, new connection, the answer sent as the connection opens"),
+    ("large-kept-alive", "4 MiB answer, the last of a connection kept alive for two answers with a length"),
+]
+
+
+def closing_benchmark(build, calls):
+    """Saves answered without a length, each answer ended by closing its connection: how many are refused."""
+    bench = os.path.join(build, "bench", "bench_soap_session")
+    figures = {}
+    for shape, _ in CLOSING_SHAPES:
+        done = subprocess.run([bench, "closing", shape, str(calls)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=1800)
+        out = done.stdout.decode(errors="replace")
+        if done.returncode != 0:
+            fail("bench_soap_session closing %s failed (%d): %s" % (shape, done.returncode,
+                                                                     done.stderr.decode(errors="replace")[-2000:]))
+        match = re.search(r"refused (\d+)", out)
+        if not match:
+            fail("no refusal count in: %r" % out)
+        first = re.search(r"first (.*)", out)
+        figures[shape] = (int(match.group(1)), calls_ms(out), first.group(1).strip() if first else "")
+    return figures
+
+
 def first_paint_ms(command, env, window_class):
     start = time.monotonic_ns()
     process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
@@ -348,7 +379,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--quote-bytes", type=int, default=50_000_000)
-    parser.add_argument("--only", default="session,retrieval,growth,hostile,startup,diag")
+    parser.add_argument("--only", default="session,retrieval,growth,hostile,startup,diag,closing")
+    parser.add_argument("--closing-calls", type=int, default=1000)
     parser.add_argument("--growth-runs", type=int, default=5)
     parser.add_argument("--baseline", help="build folder of another version of the connector, run beside this one")
     args = parser.parse_args()
@@ -471,6 +503,18 @@ def main():
             for name in ("incomplete", "reopen", "php"):
                 t = median(times[name])
                 print("| %s | %.1f | %.2f |" % (labels[name], t, t / median(times["php"])))
+            print()
+        if "closing" in parts:
+            figures = closing_benchmark(build, args.closing_calls)
+            print("7. Answers ended by closing the connection (no Content-Length, no chunks): %d saves each, a server in"
+                  " the benchmark's process" % args.closing_calls)
+            print()
+            print("| answer | refused | all calls, ms | per call, ms | first refusal |")
+            print("|---|---|---|---|---|")
+            for shape, label in CLOSING_SHAPES:
+                refused, total, first = figures[shape]
+                print("| %s | %d of %d | %.0f | %.2f | %s |" % (label, refused, args.closing_calls, total,
+                                                               total / args.closing_calls, first or "none"))
             print()
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,13 +1,31 @@
 // ConfigurateurZembrel tests: the proxy factory, its defaults and the lifetimes of the objects it hands out.
 // SPDX-License-Identifier: MIT
+#include "CapturingServer.h"
 #include "InvRegistry.h"
+#include "ProxyFactory.h"
+#include "QuorvaneContract.h"
+#include "SoapFixtures.h"
 #include "quorvane_plinthor.h"
+
+#include <chrono>
 
 #include <QPointer>
 #include <QTest>
 
 using namespace NS_quorvane_plinthor;
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QByteArray TypeNs = QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
+
+// In seconds, so that a failure reads as the limit users meet.
+double secondsOf(std::chrono::milliseconds duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+} // namespace
 
 class TestProxyFactory : public QObject
 {
@@ -110,6 +128,76 @@ private Q_SLOTS:
             delete rio;
         }
         QCOMPARE(THTTPRIO::instanceCount(), 0);
+    }
+
+    // The limits users get. The connector sets none: the proxy it builds, as the dialog builds it (the default
+    // endpoint, or the configuration's address), carries the runtime's own, before its first call and after it,
+    // when the transport that applies them exists.
+    void limitsAsBuiltForUsers_data()
+    {
+        QTest::addColumn<QString>("builtBy");
+        QTest::addColumn<bool>("afterACall");
+        QTest::newRow("connector-default-endpoint") << u"connector"_s << false;
+        QTest::newRow("connector-configured-address") << u"connector-address"_s << false;
+        QTest::newRow("connector-configured-address-after-a-call") << u"connector-address"_s << true;
+        QTest::newRow("service-factory-default-endpoint") << u"factory"_s << false;
+    }
+
+    void limitsAsBuiltForUsers()
+    {
+        QFETCH(QString, builtBy);
+        QFETCH(bool, afterACall);
+        CapturingServer server;
+        server.setHandler(
+            [](const CapturedRequest &request) { return SoapFixtures::plausibleAnswer(request, TypeNs); });
+        const QString address = server.url(u"/ws"_s).toString();
+        _di_QuorvanePortType service;
+        if (builtBy == u"connector")
+            service = ConnectorProxy::build();
+        else if (builtBy == u"connector-address")
+            service = ConnectorProxy::build(address);
+        else
+            service = MakeQuorvaneProxy(false, UnicodeString(), nullptr);
+        QVERIFY(service);
+        if (afterACall) {
+            QVERIFY(service->createDocument(u"S"_s));
+            QCOMPARE(server.requests().size(), 1);
+        }
+        const THTTPRIO *rio = THTTPRIO::behind(service.get());
+        QVERIFY(rio);
+        QVERIFY(rio->ownedByReferences());
+        QCOMPARE(secondsOf(rio->idleTimeout()), 120.0);
+        QCOMPARE(secondsOf(rio->totalTimeout()), 600.0);
+        QCOMPARE(secondsOf(rio->freshConnectionAfter()), 2.0);
+    }
+
+    // The getters say what is in force, whether a limit was set before the transport existed or after.
+    void limitsSetOnTheProxyAreThoseInForce_data()
+    {
+        QTest::addColumn<bool>("setAfterACall");
+        QTest::newRow("set-before-the-first-call") << false;
+        QTest::newRow("set-after-a-call") << true;
+    }
+
+    void limitsSetOnTheProxyAreThoseInForce()
+    {
+        QFETCH(bool, setAfterACall);
+        CapturingServer server;
+        server.setHandler(
+            [](const CapturedRequest &request) { return SoapFixtures::plausibleAnswer(request, TypeNs); });
+        THTTPRIO rio;
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, server.url(u"/ws"_s).toString(), &rio);
+        QCOMPARE(THTTPRIO::behind(service.get()), &rio);
+        if (setAfterACall)
+            QVERIFY(service->createDocument(u"S"_s));
+        rio.setIdleTimeout(std::chrono::seconds(7));
+        rio.setTotalTimeout(std::chrono::seconds(45));
+        rio.setFreshConnectionAfter(std::chrono::milliseconds(250));
+        if (!setAfterACall)
+            QVERIFY(service->createDocument(u"S"_s));
+        QCOMPARE(secondsOf(rio.idleTimeout()), 7.0);
+        QCOMPARE(secondsOf(rio.totalTimeout()), 45.0);
+        QCOMPARE(secondsOf(rio.freshConnectionAfter()), 0.25);
     }
 
     void queryInterfaceUnderAnotherIdentifierIsEmpty()

@@ -5,6 +5,7 @@
 #include "SoapErrors.h"
 #include "SoapFixtures.h"
 #include "SoapTree.h"
+#include "SoapTreeBuilder.h"
 #include "quorvane_plinthor.h"
 
 #include <QTest>
@@ -366,6 +367,52 @@ private Q_SLOTS:
         if (CapturingServer::sentBytesFollowThePeer())
             QVERIFY2(
                 m_server->streamedBytesSent() < Size / 2, qPrintable(QString::number(m_server->streamedBytesSent())));
+    }
+
+    // An answer that no length frames ends with the connection: told so, the reader says whether what came is a
+    // whole document, fed at once or byte by byte (where expat holds the last bytes back until the input ends).
+    void answerCompleteness_data()
+    {
+        using Problem = SoapDocument::Problem;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<int>("problem"); // what the reader's document says afterwards
+        const QByteArray answer = saveAnswer("<return>DEV-1</return>");
+        const QByteArray envelopeEnd = "</SOAP-ENV:Envelope>";
+        const qsizetype end = answer.lastIndexOf(envelopeEnd);
+        const int none = int(Problem::None);
+        const int notWellFormed = int(Problem::NotWellFormed);
+        QTest::newRow("whole-envelope") << answer << true << none;
+        QTest::newRow("whole-envelope-without-the-last-line-end")
+            << answer.first(end + envelopeEnd.size()) << true << none;
+        QTest::newRow("empty-envelope-element")
+            << QByteArray("<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"/>") << true
+            << int(Problem::NotSoap);
+        QTest::newRow("cut-in-the-result") << answer.first(answer.indexOf("DEV-1") + 3) << false << notWellFormed;
+        QTest::newRow("cut-before-the-envelope-end") << answer.first(end) << false << notWellFormed;
+        QTest::newRow("cut-in-the-envelope-end-tag")
+            << answer.first(end + envelopeEnd.size() - 1) << false << notWellFormed;
+        QTest::newRow("not-an-envelope") << QByteArray("<html><body>Erreur</body></html>") << false
+                                         << int(Problem::NotSoap);
+        QTest::newRow("markup-after-the-envelope") << answer + "<x/>" << false << notWellFormed;
+        QTest::newRow("nothing") << QByteArray() << false << notWellFormed;
+    }
+
+    void answerCompleteness()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, whole);
+        QFETCH(int, problem);
+        SoapTreeBuilder atOnce;
+        atOnce.write(bytes);
+        QCOMPARE(atOnce.endsWhole(), whole);
+        SoapTreeBuilder byteByByte;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            byteByByte.write(QByteArrayView(bytes).sliced(i, 1));
+        QCOMPARE(byteByByte.endsWhole(), whole);
+        // The input ended once: the reader's document is what it would have been without the question.
+        QCOMPARE(int(atOnce.finish().problem), problem);
+        QCOMPARE(int(byteByByte.finish().problem), problem);
     }
 
     void booleanAnswers_data()

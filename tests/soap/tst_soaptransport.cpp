@@ -339,6 +339,170 @@ private Q_SLOTS:
                 qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
+    // Without a length the body ends with the connection (HTTP/1.1 allows it), and is read to that end: on a fresh
+    // connection, and as the last answer of a connection that earlier answers kept alive. Many calls, because the
+    // close races with the last bytes; the answer waiting in the socket as the request goes out is the timing of a
+    // loaded machine. A large answer meets the read-ahead bound.
+    void answersEndedByClosing_data()
+    {
+        QTest::addColumn<qint64>("resultBytes");
+        QTest::addColumn<int>("keptAliveBefore"); // answers with a length on the same connection first
+        QTest::addColumn<bool>("answerWaiting");
+        QTest::addColumn<int>("calls");
+        constexpr qint64 Large = 4LL * 1024 * 1024;
+        QTest::newRow("small-fresh-connection") << qint64(12) << 0 << false << 1000;
+        QTest::newRow("small-fresh-connection-answer-waiting") << qint64(12) << 0 << true << 300;
+        QTest::newRow("small-last-of-kept-alive") << qint64(12) << 2 << false << 200;
+        QTest::newRow("small-last-of-kept-alive-answer-waiting") << qint64(12) << 2 << true << 200;
+        QTest::newRow("large-fresh-connection") << Large << 0 << false << 100;
+        QTest::newRow("large-fresh-connection-answer-waiting") << Large << 0 << true << 100;
+        QTest::newRow("large-last-of-kept-alive") << Large << 2 << false << 100;
+    }
+
+    void answersEndedByClosing()
+    {
+        QFETCH(qint64, resultBytes);
+        QFETCH(int, keptAliveBefore);
+        QFETCH(bool, answerWaiting);
+        QFETCH(int, calls);
+        const QByteArray envelope = SoapFixtures::answer("save", "<return>@</return>", TypeNs);
+        const qsizetype at = envelope.indexOf('@');
+        CannedReply closing;
+        closing.streamed = CannedReply::Streamed {
+            envelope.first(at) + "DEV-é", "devis ", resultBytes, envelope.sliced(at + 1), false};
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return SoapFixtures::operationOf(request) == "save" ? closing
+                                                                : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        if (answerWaiting && keptAliveBefore == 0)
+            m_server->answerNewConnectionsAhead(closing);
+        m_server->closeConnectionsAfter(std::chrono::minutes(4));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        const qsizetype expectedSize = 5 + resultBytes;
+        int refused = 0;
+        QString first;
+        for (int call = 0; call < calls; ++call) {
+            for (int i = 0; i < keptAliveBefore; ++i)
+                QVERIFY(service->createDocument(u"S"_s));
+            if (answerWaiting && keptAliveBefore > 0) {
+                m_server->answerAhead(closing);
+                QTRY_COMPARE(m_server->bytesToWrite(), 0);
+            }
+            const QString message = transportErrorOf([&] {
+                const UnicodeString result = service->save(u"S"_s);
+                if (result.size() != expectedSize || !result.startsWith(u"DEV-édevis "_s))
+                    throw Exception(u"result of %1 characters"_s.arg(result.size()));
+            });
+            if (message != u"no error"_s && refused++ == 0)
+                first = message;
+        }
+        QVERIFY2(refused == 0, qPrintable(u"%1 of %2 refused; the first: %3"_s.arg(refused).arg(calls).arg(first)));
+        QCOMPARE(m_server->requests().size(), calls * (keptAliveBefore + 1));
+        // Each answer ended its connection. Now and then (under Wine) Qt sends the request on a new connection rather
+        // than on the kept-alive one where its answer waits, and the server answers it there as usual.
+        if (answerWaiting && keptAliveBefore > 0)
+            QVERIFY2(m_server->connectionCount() >= calls, qPrintable(QString::number(m_server->connectionCount())));
+        else
+            QCOMPARE(m_server->connectionCount(), calls);
+    }
+
+    // A fault comes with status 500; ended by closing, it is still the fault that the call raises, whole, and a
+    // broken answer when cut short.
+    void faultEndedByClosing_data()
+    {
+        QTest::addColumn<bool>("answerWaiting");
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("whole") << false << false;
+        QTest::newRow("whole-answer-waiting") << true << false;
+        QTest::newRow("cut-short") << false << true;
+        QTest::newRow("cut-short-answer-waiting") << true << true;
+    }
+
+    void faultEndedByClosing()
+    {
+        QFETCH(bool, answerWaiting);
+        QFETCH(bool, cutShort);
+        const QByteArray fault = SoapFixtures::envelope(
+            "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Session inconnue</faultstring>"
+            "</SOAP-ENV:Fault>",
+            TypeNs);
+        CannedReply closing;
+        closing.status = 500;
+        closing.reason = "Internal Server Error";
+        const qsizetype cut = fault.indexOf("inconnue");
+        closing.streamed
+            = CannedReply::Streamed {fault.first(cut), {}, 0, cutShort ? QByteArray() : fault.sliced(cut), false};
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return SoapFixtures::operationOf(request) == "save" ? closing
+                                                                : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        constexpr int Calls = 20;
+        for (int call = 0; call < Calls; ++call) {
+            if (answerWaiting) {
+                QVERIFY(service->createDocument(u"S"_s));
+                m_server->answerAhead(closing);
+                QTRY_COMPARE(m_server->bytesToWrite(), 0);
+            }
+            QString outcome;
+            try {
+                service->save(u"S"_s);
+                outcome = u"no error"_s;
+            } catch (const ERemotableException &e) {
+                outcome = u"fault: "_s + e.Message();
+            } catch (const Exception &e) {
+                outcome = e.Message();
+            }
+            QCOMPARE(outcome,
+                cutShort ? SoapErrors::brokenAnswer(url, SoapErrors::closedBeforeTheEnd())
+                         : u"fault: Session inconnue"_s);
+        }
+        QCOMPARE(m_server->requests().size(), answerWaiting ? 2 * Calls : Calls);
+    }
+
+    // An answer ended by closing before its envelope is whole was cut short, whether the close came in its text or
+    // just before the envelope's end, and whenever Qt saw it.
+    void answerEndedByClosingCutShort_data()
+    {
+        QTest::addColumn<qint64>("resultBytes");
+        QTest::addColumn<QByteArray>("end"); // what follows the result text before the close
+        QTest::addColumn<bool>("answerWaiting");
+        const QByteArray beforeEnvelopeEnd = "</return></ns1:saveResponse></SOAP-ENV:Body>";
+        QTest::newRow("small-in-the-text") << qint64(12) << QByteArray() << false;
+        QTest::newRow("small-before-the-envelope-end") << qint64(12) << beforeEnvelopeEnd << false;
+        QTest::newRow("small-before-the-envelope-end-answer-waiting") << qint64(12) << beforeEnvelopeEnd << true;
+        QTest::newRow("large-in-the-text") << 4LL * 1024 * 1024 << QByteArray() << false;
+        QTest::newRow("large-before-the-envelope-end") << 4LL * 1024 * 1024 << beforeEnvelopeEnd << false;
+    }
+
+    void answerEndedByClosingCutShort()
+    {
+        QFETCH(qint64, resultBytes);
+        QFETCH(QByteArray, end);
+        QFETCH(bool, answerWaiting);
+        const QByteArray envelope = SoapFixtures::answer("save", "<return>@</return>", TypeNs);
+        CannedReply cut;
+        cut.streamed = CannedReply::Streamed {envelope.first(envelope.indexOf('@')), "devis ", resultBytes, end, false};
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return SoapFixtures::operationOf(request) == "save" ? cut : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        constexpr int Calls = 20;
+        for (int call = 0; call < Calls; ++call) {
+            if (answerWaiting) {
+                QVERIFY(service->createDocument(u"S"_s));
+                m_server->answerAhead(cut);
+                QTRY_COMPARE(m_server->bytesToWrite(), 0);
+            }
+            QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }),
+                SoapErrors::brokenAnswer(url, SoapErrors::closedBeforeTheEnd()));
+        }
+        QCOMPARE(m_server->requests().size(), answerWaiting ? 2 * Calls : Calls);
+    }
+
     void tlsHandshakeFailure()
     {
         if (!QSslSocket::supportsSsl())

@@ -52,6 +52,43 @@ void CapturingServer::closeConnectionsAfter(std::chrono::milliseconds deadline)
     });
 }
 
+void CapturingServer::answerAhead(const CannedReply &reply)
+{
+    for (QTcpSocket *socket : findChildren<QTcpSocket *>())
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            sendAhead(socket, reply);
+}
+
+void CapturingServer::answerNewConnectionsAhead(const std::optional<CannedReply> &reply)
+{
+    m_aheadOnConnect = reply;
+}
+
+qint64 CapturingServer::bytesToWrite() const
+{
+    qint64 bytes = 0;
+    for (const QTcpSocket *socket : findChildren<QTcpSocket *>())
+        bytes += socket->bytesToWrite();
+    return bytes;
+}
+
+void CapturingServer::sendAhead(QTcpSocket *socket, const CannedReply &reply)
+{
+    m_answeredAhead.insert(socket);
+    answer(socket, reply);
+    // Into the system at once, so that a test that waits until it is there need not wait for the next turn.
+    socket->flush();
+}
+
+// An answer framed by the end of the connection: closed now, or once the request it answers ahead is in.
+void CapturingServer::closeAfterTheAnswer(QTcpSocket *socket)
+{
+    if (m_answeredAhead.contains(socket))
+        m_closeOnRequest.insert(socket);
+    else
+        socket->disconnectFromHost();
+}
+
 void CapturingServer::onNewConnection()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -60,8 +97,12 @@ void CapturingServer::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
+            m_answeredAhead.remove(socket);
+            m_closeOnRequest.remove(socket);
             socket->deleteLater();
         });
+        if (m_aheadOnConnect)
+            sendAhead(socket, *m_aheadOnConnect);
     }
 }
 
@@ -92,6 +133,11 @@ void CapturingServer::onReadyRead(QTcpSocket *socket)
         buffer.remove(0, headerEnd + 4 + length);
         m_requests.append(request);
         Q_EMIT requestReceived();
+        if (m_answeredAhead.remove(socket)) {
+            if (m_closeOnRequest.remove(socket))
+                socket->disconnectFromHost();
+            continue;
+        }
         answer(socket, m_handler(request));
     }
 }
@@ -163,7 +209,7 @@ void CapturingServer::stream(QTcpSocket *socket, const CannedReply::Streamed &bo
     for (qint64 size = 0; !body.filler.isEmpty() && size < Chunk; size += body.filler.size())
         chunk += body.filler;
     auto sent = [this](qint64 written) { m_streamedBytes += std::max<qint64>(written, 0); };
-    auto pump = [sent, socket, body, chunk, filled, state] {
+    auto pump = [this, sent, socket, body, chunk, filled, state] {
         while (*state < 3 && socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < Queued) {
             if (*state == 0) {
                 sent(socket->write(body.prefix));
@@ -180,7 +226,7 @@ void CapturingServer::stream(QTcpSocket *socket, const CannedReply::Streamed &bo
                 sent(socket->write(body.suffix));
                 *state = 3;
                 if (!body.announceLength)
-                    socket->disconnectFromHost();
+                    closeAfterTheAnswer(socket);
             }
         }
     };

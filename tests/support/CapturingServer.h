@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -86,6 +87,16 @@ public:
     // that a limit that fails to end the call fails the test by its own deadline rather than by a hang.
     void closeConnectionsAfter(std::chrono::milliseconds deadline);
 
+    // Answers before the request: `reply` goes at once into every open connection (answerAhead) or into each new one
+    // as it opens (answerNewConnectionsAhead; an empty optional stops it), and the next request on that connection is
+    // recorded and gets no other answer. The client then finds its whole answer waiting the moment it has sent its
+    // request, as it now and then does on a loaded machine where its network thread runs late. A reply that ends by
+    // closing closes only once that request is in, so that the request never meets a closed socket.
+    void answerAhead(const CannedReply &reply);
+    void answerNewConnectionsAhead(const std::optional<CannedReply> &reply);
+    // Bytes written into the server's sockets and not yet taken by the system.
+    qint64 bytesToWrite() const;
+
     const QList<CapturedRequest> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
     // Body bytes of streamed answers that went into sockets, over the server's life.
@@ -109,11 +120,16 @@ private:
     void onReadyRead(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const CannedReply &reply);
     void stream(QTcpSocket *socket, const CannedReply::Streamed &body);
+    void sendAhead(QTcpSocket *socket, const CannedReply &reply);
+    void closeAfterTheAnswer(QTcpSocket *socket);
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QList<CapturedRequest> m_requests;
     std::function<CannedReply(const CapturedRequest &)> m_handler;
+    std::optional<CannedReply> m_aheadOnConnect;
+    QSet<QTcpSocket *> m_answeredAhead; // the next request there has had its answer
+    QSet<QTcpSocket *> m_closeOnRequest; // an answer ahead that ends by closing, sent whole
     int m_connections = 0;
     qint64 m_streamedBytes = 0;
 };
