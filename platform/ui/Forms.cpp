@@ -5,12 +5,14 @@
 #include "CaptionFit.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "Pictures.h"
 #include "SubstituteFonts.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMetaObject>
 #include <QScreen>
@@ -147,6 +149,13 @@ void TForm::layoutLoaded()
                 widget->setFont(font);
             }
         }
+    }
+    // A picture of the layout is drawn at the screen's density: one bitmap enlarged on a scaled screen is soft.
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        const QString picture = label->property("Picture").toString();
+        if (!picture.isEmpty())
+            Platform::showPicture(label, picture);
     }
     if (m_fixedFrame)
         setFixedSize(size());
