@@ -8,7 +8,10 @@
 # the configurator page to xdg-open, which a recording stand-in replaces. Checked: the argument box for Qt's own
 # options, the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
 # for byte (the Linux connector's file for the same quote, turned into Windows-1252, with CR LF), a cancel that
-# writes nothing, exit status 0 on every path. SCREENSHOT receives the dialog as Wine draws it.
+# writes nothing, exit status 0 on every path; the dialog on screens scaled to 125 % and 150 % (the prefix's
+# LogPixels at 120 and 144, as Windows' display setting sets it), the same pictures as with Qt's QT_SCALE_FACTOR,
+# through which the Windows suites check their rows at those densities. SCREENSHOT receives the dialog as Wine draws
+# it, and SCREENSHOT-120dpi.png and SCREENSHOT-144dpi.png beside it the scaled ones.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 ZEMBREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -222,5 +225,63 @@ wait_for_url || fail "no address reached the shell before the cancel"
 click "$dialog" 289 154
 expect_status_zero "after the cancel"
 [ ! -e "$cancelled" ] || fail "the cancel wrote a hand-off file"
+
+# --- Scaled screens: 125 % and 150 % -----------------------------------------------------------------------------
+# set_prefix_value KEY NAME TYPE VALUE, or KEY NAME alone to delete it. A process started afterwards reads it.
+set_prefix_value() {
+    if [ $# -eq 2 ]; then
+        zembrel_wine_bounded "$StepLimit" wine reg delete "$1" /v "$2" /f >/dev/null 2>&1 || true
+    else
+        zembrel_wine_bounded "$StepLimit" wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 \
+            || fail "the prefix's $2 could not be set"
+    fi
+}
+set_density() {
+    set_prefix_value 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD "$1"
+}
+
+# Arithmetic on ratios, in C's number format: this shell runs under the French locale meant for Wine, and Qt reads
+# QT_SCALE_FACTOR with a decimal point.
+calc() {
+    LC_ALL=C awk "BEGIN { printf \"$1\", $2 }"
+}
+
+# scaled_dialog LABEL DPI PICTURE: the dialog at DPI pixels per inch of Qt's reckoning, photographed into
+# PICTURE, then cancelled; its client area must be the layout's 399 × 188 scaled.
+scaled_dialog() {
+    local label=$1 dpi=$2 picture=$3 ratio width height geometry
+    ratio=$(calc %g "$dpi / 96")
+    width=$(calc %d "399 * $ratio + 0.5")
+    height=$(calc %d "188 * $ratio + 0.5")
+    start_platform "platform-$label"
+    write_config "$work/quorvane.ini" "$endpoint"
+    run_connector "$label" wine "$exe" "$(winepath -w "$work/$label.xml" 2>/dev/null)" \
+        "$(winepath -w "$work/quorvane.ini" 2>/dev/null)"
+    dialog=$(wait_for_window 'Configurateur Zembrel') || true
+    [ -n "$dialog" ] || fail "the dialog did not appear ($label)"
+    wait_for_url || fail "no address reached the shell ($label)"
+    geometry=$(xdotool getwindowgeometry "$dialog" | sed -n 's/^ *Geometry: //p')
+    [ "$geometry" = "${width}x${height}" ] || fail "the dialog is $geometry at $dpi dpi, not ${width}x${height} ($label)"
+    zembrel_photograph_window "$dialog" "$picture"
+    click "$dialog" "$(calc %d "289 * $ratio")" "$(calc %d "154 * $ratio")"
+    expect_status_zero "after the cancel ($label)"
+    [ ! -e "$work/$label.xml" ] || fail "the cancel wrote a hand-off file ($label)"
+}
+
+for dpi in 120 144; do
+    say "a screen at $dpi dpi"
+    scaled_picture=$work/dialog-${dpi}dpi.png
+    [ -n "$screenshot" ] && scaled_picture=${screenshot%.png}-${dpi}dpi.png
+    set_density "$dpi"
+    scaled_dialog "windows-$dpi" "$dpi" "$scaled_picture"
+    set_density 96
+    # The suites scale through QT_SCALE_FACTOR, a process at a time: it must draw what the display setting draws.
+    set_prefix_value 'HKCU\Environment' QT_SCALE_FACTOR REG_SZ "$(calc %g "$dpi / 96")"
+    scaled_dialog "qt-$dpi" "$dpi" "$work/qt-${dpi}dpi.png"
+    set_prefix_value 'HKCU\Environment' QT_SCALE_FACTOR
+    differing=$(compare -metric AE "$scaled_picture" "$work/qt-${dpi}dpi.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "at $dpi dpi QT_SCALE_FACTOR draws another dialog than the display setting ($differing pixels)"
+    say "$dpi dpi: $(identify -format '%wx%h' "$scaled_picture"), the same as with QT_SCALE_FACTOR; screenshot: $scaled_picture"
+done
 
 say "passed"
