@@ -165,6 +165,28 @@ grep -q 'ÉCHEC' "$work/diag-console.log" || fail "zembrel-diag's « ÉCHEC » c
 [ "$(zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" --version 2>/dev/null | tr -d '\r')" \
     = "zembrel-diag 1.0.0.0" ] || fail "zembrel-diag --version"
 
+# --- zembrel-diag on a TLS failure: Qt's part of the reason, in French as the connector has it --------------------
+say "zembrel-diag on a certificate that Windows does not trust"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/tls.key" -out "$work/tls.crt" -days 2 -subj /CN=127.0.0.1 \
+    >"$work/openssl.log" 2>&1 || fail "no certificate for the TLS server"
+timeout $((StepLimit * 2)) openssl s_server -accept 127.0.0.1:0 -cert "$work/tls.crt" -key "$work/tls.key" -www \
+    >"$work/tls-server.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    grep -q '^ACCEPT ' "$work/tls-server.log" && break
+    sleep 0.1
+done
+tls_port=$(sed -n 's/^ACCEPT 127\.0\.0\.1://p' "$work/tls-server.log")
+[ -n "$tls_port" ] || fail "the TLS server did not start"
+write_config "$work/tls.ini" "https://127.0.0.1:$tls_port/classesQV/core/modules/webservice/wsquorvane_plinthor.php"
+diag_status=0
+zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" \
+    "$(winepath -w "$work/tls.ini" 2>/dev/null)" >"$work/diag-tls.log" 2>/dev/null || diag_status=$?
+[ "$diag_status" = 2 ] || fail "zembrel-diag ended with status $diag_status on an untrusted certificate, not 2"
+# The text is compared in its ASCII part: the code page of the redirected output is checked below.
+grep -qa 'Le handshake SSL a' "$work/diag-tls.log" || fail "Qt's reason for the TLS failure is not in French"
+! grep -qa 'SSL handshake failed' "$work/diag-tls.log" || fail "Qt's reason for the TLS failure is in English"
+
 # --- The session start and « Récupérer le devis » ----------------------------------------------------------------
 start_platform platform-windows
 write_config "$work/quorvane.ini" "$endpoint"

@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "Pictures.h"
+#include "QtTranslation.h"
 #include "SubstituteFonts.h"
 
 #include <QDynamicPropertyChangeEvent>
@@ -13,11 +14,9 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QMetaObject>
 #include <QScreen>
 #include <QStringDecoder>
-#include <QTranslator>
 
 #include <algorithm>
 #include <exception>
@@ -229,11 +228,8 @@ TApplication::TApplication(Platform::ApplicationArguments arguments)
 {
     Application = this;
 
-    // Qt's own texts (buttons of the message boxes, context menus) in the program's language.
-    auto *translator = new QTranslator(this);
-    if (translator->load(u"qtbase_fr"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        || translator->load(u"qtbase_fr"_s, applicationDirPath() + u"/translations"_s))
-        m_qtTranslationLoaded = installTranslator(translator);
+    // Qt's own texts (buttons of the message boxes, context menus, network failures) in the program's language.
+    m_qtTranslationLoaded = Platform::installQtTranslation();
 
     Platform::registerSubstituteFonts();
 }
