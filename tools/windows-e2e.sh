@@ -6,7 +6,8 @@
 # The local platform runs natively (PLATFORM, the Linux build's quorvane-plateforme); the connector unpacked from
 # ZIP runs under Wine in the prefix of tools/wine-common.sh (French locale, code page 1252). Wine's shell hands
 # the configurator page to xdg-open, which a recording stand-in replaces. Checked: the argument box for Qt's own
-# options, the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
+# options, zembrel-diag on a console, through a pipe and in a file at code pages 850 and 1252 and Qt's French reason
+# for a TLS failure, the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
 # for byte (the Linux connector's file for the same quote, turned into Windows-1252, with CR LF), a cancel that
 # writes nothing, exit status 0 on every path; the dialog on screens scaled to 125 % and 150 % (the prefix's
 # LogPixels at 120 and 144, as Windows' display setting sets it), the same pictures as with Qt's QT_SCALE_FACTOR,
@@ -165,6 +166,29 @@ grep -q 'ÉCHEC' "$work/diag-console.log" || fail "zembrel-diag's « ÉCHEC » c
 [ "$(zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" --version 2>/dev/null | tr -d '\r')" \
     = "zembrel-diag 1.0.0.0" ] || fail "zembrel-diag --version"
 
+# --- zembrel-diag read by a French cmd.exe: through a pipe, from a file, at code pages 850 and 1252 -------------
+# Wine's find and findstr read nothing from a pipe; more reads it as find, findstr and PowerShell do, in the
+# console's output code page, and passes its bytes on to a file unchanged.
+for cp in 850 1252; do
+    say "zembrel-diag piped to more, redirected to a file and shown with type, at code page $cp"
+    piped=$work/diag-piped-$cp.txt
+    redirected=$work/diag-redirected-$cp.txt
+    zembrel_wine_bounded "$StepLimit" script -qec "wine cmd /c 'chcp $cp >nul & $diag $absent | more > \
+$(winepath -w "$piped" 2>/dev/null) & $diag $absent > $(winepath -w "$redirected" 2>/dev/null) & \
+type $(winepath -w "$redirected" 2>/dev/null)'" /dev/null 2>/dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' \
+        | tr -d '\r' >"$work/diag-type-$cp.log" || true
+    [ -s "$redirected" ] || fail "zembrel-diag wrote nothing to a file at code page $cp"
+    case $cp in
+        850) capital_e_acute=$'\x90' ;;
+        1252) capital_e_acute=$'\xc9' ;;
+    esac
+    grep -qa "${capital_e_acute}CHEC" "$redirected" || fail "« ÉCHEC » is not in code page $cp in the redirected output"
+    cmp -s "$piped" "$redirected" || fail "what more read through the pipe at code page $cp is not the redirected output"
+    [ "$(head -n1 "$redirected" | tail -c 2 | od -An -tx1 | tr -d ' ')" = 0d0a ] \
+        || fail "the redirected output's lines do not end with CR LF"
+    grep -q 'ÉCHEC' "$work/diag-type-$cp.log" || fail "type shows zembrel-diag's file garbled at code page $cp"
+done
+
 # --- zembrel-diag on a TLS failure: Qt's part of the reason, in French as the connector has it --------------------
 say "zembrel-diag on a certificate that Windows does not trust"
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/tls.key" -out "$work/tls.crt" -days 2 -subj /CN=127.0.0.1 \
@@ -183,7 +207,7 @@ diag_status=0
 zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" \
     "$(winepath -w "$work/tls.ini" 2>/dev/null)" >"$work/diag-tls.log" 2>/dev/null || diag_status=$?
 [ "$diag_status" = 2 ] || fail "zembrel-diag ended with status $diag_status on an untrusted certificate, not 2"
-# The text is compared in its ASCII part: the code page of the redirected output is checked below.
+# The text is compared in its ASCII part: the code page of the redirected output is checked above.
 grep -qa 'Le handshake SSL a' "$work/diag-tls.log" || fail "Qt's reason for the TLS failure is not in French"
 ! grep -qa 'SSL handshake failed' "$work/diag-tls.log" || fail "Qt's reason for the TLS failure is in English"
 
