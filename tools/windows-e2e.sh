@@ -6,8 +6,8 @@
 # The local platform runs natively (PLATFORM, the Linux build's quorvane-plateforme); the connector unpacked from
 # ZIP runs under Wine in the prefix of tools/wine-common.sh (French locale, code page 1252). Wine's shell hands
 # the configurator page to xdg-open, which a recording stand-in replaces. Checked: the argument box for Qt's own
-# options, zembrel-diag on a console, through a pipe and in a file at code pages 850 and 1252 and Qt's French reason
-# for a TLS failure, the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
+# options, zembrel-diag on a console, through a pipe and in a file at code pages 850 and 1252, Qt's French reasons for
+# a TLS failure and for a proxy that asks for a password (set in Windows' own settings; 127.0.0.1 goes direct), the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
 # for byte (the Linux connector's file for the same quote, turned into Windows-1252, with CR LF), a cancel that
 # writes nothing, exit status 0 on every path; the dialog on screens scaled to 125 % and 150 % (the prefix's
 # LogPixels at 120 and 144, as Windows' display setting sets it), the same pictures as with Qt's QT_SCALE_FACTOR,
@@ -271,6 +271,61 @@ wait_for_url || fail "no address reached the shell before the cancel"
 click "$dialog" 289 154
 expect_status_zero "after the cancel"
 [ ! -e "$cancelled" ] || fail "the cancel wrote a hand-off file"
+
+# --- The system's proxy: Windows' own settings, loopback direct, a proxy that asks for a password --------------
+say "zembrel-diag behind a proxy that asks for a password"
+cat >"$work/proxy.py" <<'PY'
+# A proxy that answers every request with 407 and writes one line per request it gets.
+import http.server, socketserver, sys
+class Proxy(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        print(self.command, self.path, flush=True)
+        length = int(self.headers.get('Content-Length') or 0)
+        if length:
+            self.rfile.read(length)
+        self.send_response(407, 'Proxy Authentication Required')
+        self.send_header('Proxy-Authenticate', 'Basic realm="entreprise"')
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+    do_GET = do_POST = do_CONNECT = answer
+    def log_message(self, *arguments):
+        pass
+server = socketserver.TCPServer(('127.0.0.1', 0), Proxy)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+timeout $((StepLimit * 3)) python3 "$work/proxy.py" >"$work/proxy.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/proxy.log" ] && break
+    sleep 0.1
+done
+proxy_port=$(head -n1 "$work/proxy.log")
+[ -n "$proxy_port" ] || fail "the proxy did not start"
+# Windows keeps the user's proxy (Settings, Network, Proxy) in this value: a version, a counter, the flags (direct and
+# a named proxy), then the proxy and the exceptions, each after its length.
+le32() { printf '%08x' "$1" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
+proxy_address=127.0.0.1:$proxy_port
+connection_settings=46000000$(le32 1)$(le32 3)$(le32 ${#proxy_address})$(printf '%s' "$proxy_address" | od -An -tx1 | tr -d ' \n')$(le32 0)$(le32 0)
+connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
+zembrel_wine_bounded "$StepLimit" wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY \
+    /d "$connection_settings" /f >/dev/null 2>&1 || fail "the proxy could not be set"
+write_config "$work/proxied.ini" "http://quorvane.example.invalid/classesQV/core/modules/webservice/wsquorvane_plinthor.php"
+diag_status=0
+zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" \
+    "$(winepath -w "$work/proxied.ini" 2>/dev/null)" >"$work/diag-proxied.log" 2>/dev/null || diag_status=$?
+[ "$diag_status" = 2 ] || fail "zembrel-diag ended with status $diag_status behind the proxy, not 2"
+grep -q '^POST http://quorvane.example.invalid/' "$work/proxy.log" || fail "the request did not go through the proxy"
+grep -qa 'Le proxy requiert une authentification' "$work/diag-proxied.log" || fail "no French reason for the proxy's 407"
+say "loopback goes direct, whatever the proxy"
+start_platform platform-proxy
+write_config "$work/loopback.ini" "$endpoint"
+diag_status=0
+zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" \
+    "$(winepath -w "$work/loopback.ini" 2>/dev/null)" >"$work/diag-loopback.log" 2>/dev/null || diag_status=$?
+[ "$diag_status" = 0 ] || fail "zembrel-diag ended with status $diag_status on 127.0.0.1 with a proxy set"
+! grep -q '127\.0\.0\.1' "$work/proxy.log" || fail "a request to 127.0.0.1 went through the proxy"
+zembrel_wine_bounded "$StepLimit" wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
 
 # --- Scaled screens: 125 % and 150 % -----------------------------------------------------------------------------
 # set_prefix_value KEY NAME TYPE VALUE, or KEY NAME alone to delete it. A process started afterwards reads it.
