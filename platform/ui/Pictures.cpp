@@ -17,7 +17,7 @@ namespace {
 // when there is none. Qt's own search (QIcon) looks for the same names in the same order.
 QString largerCopy(const QString &file, qreal ratio, int *scale)
 {
-    const int dot = file.lastIndexOf(u'.');
+    const qsizetype dot = file.lastIndexOf(u'.');
     const qsizetype at = dot > file.lastIndexOf(u'/') ? dot : file.size();
     for (int n = qMin(qCeil(ratio), 9); n >= 2; --n) {
         QString candidate = file;

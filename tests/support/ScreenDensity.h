@@ -6,10 +6,10 @@
 
 /**
  * Qt fixes a process's scale when the application object is made, so a row of another density than the running
- * one is checked in a child process of the same test program: its scale factor set as a user's display setting
- * sets it (120 pixels per inch is Windows' 125 %, 144 its 150 %), through QT_SCALE_FACTOR. The child runs the
- * whole test function once per density; each row of that density takes its outcome from there (pass, failure,
- * expected failure or skip), with the child's message.
+ * one is checked in a child process of the same test program, scaled through QT_SCALE_FACTOR as the display
+ * setting would scale it (120 pixels per inch is Windows' 125 %, 144 its 150 %; the Windows end-to-end run checks
+ * that both draw the same dialog). The child runs the whole test function once per density; each row of that
+ * density takes its outcome from there (pass, failure, expected failure or skip), with the child's message.
  *
  *     QFETCH(int, dpi);
  *     if (!ScreenDensity::checkHere(dpi))
