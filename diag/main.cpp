@@ -5,6 +5,7 @@
 #include "ConnectorDiagnostic.h"
 #include "ConsoleOutput.h"
 #include "DiagnosticReport.h"
+#include "QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -28,6 +29,8 @@ int main(int argc, char *argv[])
     // No window and no display: the connector's logic needs Qt Core alone.
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(u"zembrel-diag"_s);
+    // What Qt adds to a reason (a TLS failure's detail) in French, as the connector says it.
+    Platform::installQtTranslation();
 
     ConsoleOutput console;
     QTextStream &out = console.stream();

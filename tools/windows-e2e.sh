@@ -6,9 +6,13 @@
 # The local platform runs natively (PLATFORM, the Linux build's quorvane-plateforme); the connector unpacked from
 # ZIP runs under Wine in the prefix of tools/wine-common.sh (French locale, code page 1252). Wine's shell hands
 # the configurator page to xdg-open, which a recording stand-in replaces. Checked: the argument box for Qt's own
-# options, the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
+# options, zembrel-diag on a console, through a pipe and in a file at code pages 850 and 1252, Qt's French reasons for
+# a TLS failure and for a proxy that asks for a password (set in Windows' own settings; 127.0.0.1 goes direct), the session start and the URL handed to the shell, « Récupérer le devis » and the hand-off file byte
 # for byte (the Linux connector's file for the same quote, turned into Windows-1252, with CR LF), a cancel that
-# writes nothing, exit status 0 on every path. SCREENSHOT receives the dialog as Wine draws it.
+# writes nothing, exit status 0 on every path; the dialog on screens scaled to 125 % and 150 % (the prefix's
+# LogPixels at 120 and 144, as Windows' display setting sets it), the same pictures as with Qt's QT_SCALE_FACTOR,
+# through which the Windows suites check their rows at those densities. SCREENSHOT receives the dialog as Wine draws
+# it, and SCREENSHOT-120dpi.png and SCREENSHOT-144dpi.png beside it the scaled ones.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 ZEMBREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -162,6 +166,51 @@ grep -q 'ÉCHEC' "$work/diag-console.log" || fail "zembrel-diag's « ÉCHEC » c
 [ "$(zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" --version 2>/dev/null | tr -d '\r')" \
     = "zembrel-diag 1.0.0.0" ] || fail "zembrel-diag --version"
 
+# --- zembrel-diag read by a French cmd.exe: through a pipe, from a file, at code pages 850 and 1252 -------------
+# Wine's find and findstr read nothing from a pipe; more reads it as find, findstr and PowerShell do, in the
+# console's output code page, and passes its bytes on to a file unchanged.
+for cp in 850 1252; do
+    say "zembrel-diag piped to more, redirected to a file and shown with type, at code page $cp"
+    piped=$work/diag-piped-$cp.txt
+    redirected=$work/diag-redirected-$cp.txt
+    zembrel_wine_bounded "$StepLimit" script -qec "wine cmd /c 'chcp $cp >nul & $diag $absent | more > \
+$(winepath -w "$piped" 2>/dev/null) & $diag $absent > $(winepath -w "$redirected" 2>/dev/null) & \
+type $(winepath -w "$redirected" 2>/dev/null)'" /dev/null 2>/dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' \
+        | tr -d '\r' >"$work/diag-type-$cp.log" || true
+    [ -s "$redirected" ] || fail "zembrel-diag wrote nothing to a file at code page $cp"
+    case $cp in
+        850) capital_e_acute=$'\x90' ;;
+        1252) capital_e_acute=$'\xc9' ;;
+    esac
+    grep -qa "${capital_e_acute}CHEC" "$redirected" || fail "« ÉCHEC » is not in code page $cp in the redirected output"
+    cmp -s "$piped" "$redirected" || fail "what more read through the pipe at code page $cp is not the redirected output"
+    [ "$(head -n1 "$redirected" | tail -c 2 | od -An -tx1 | tr -d ' ')" = 0d0a ] \
+        || fail "the redirected output's lines do not end with CR LF"
+    grep -q 'ÉCHEC' "$work/diag-type-$cp.log" || fail "type shows zembrel-diag's file garbled at code page $cp"
+done
+
+# --- zembrel-diag on a TLS failure: Qt's part of the reason, in French as the connector has it --------------------
+say "zembrel-diag on a certificate that Windows does not trust"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work/tls.key" -out "$work/tls.crt" -days 2 -subj /CN=127.0.0.1 \
+    >"$work/openssl.log" 2>&1 || fail "no certificate for the TLS server"
+timeout $((StepLimit * 2)) openssl s_server -accept 127.0.0.1:0 -cert "$work/tls.crt" -key "$work/tls.key" -www \
+    >"$work/tls-server.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    grep -q '^ACCEPT ' "$work/tls-server.log" && break
+    sleep 0.1
+done
+tls_port=$(sed -n 's/^ACCEPT 127\.0\.0\.1://p' "$work/tls-server.log")
+[ -n "$tls_port" ] || fail "the TLS server did not start"
+write_config "$work/tls.ini" "https://127.0.0.1:$tls_port/classesQV/core/modules/webservice/wsquorvane_plinthor.php"
+diag_status=0
+zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" \
+    "$(winepath -w "$work/tls.ini" 2>/dev/null)" >"$work/diag-tls.log" 2>/dev/null || diag_status=$?
+[ "$diag_status" = 2 ] || fail "zembrel-diag ended with status $diag_status on an untrusted certificate, not 2"
+# The text is compared in its ASCII part: the code page of the redirected output is checked above.
+grep -qa 'Le handshake SSL a' "$work/diag-tls.log" || fail "Qt's reason for the TLS failure is not in French"
+! grep -qa 'SSL handshake failed' "$work/diag-tls.log" || fail "Qt's reason for the TLS failure is in English"
+
 # --- The session start and « Récupérer le devis » ----------------------------------------------------------------
 start_platform platform-windows
 write_config "$work/quorvane.ini" "$endpoint"
@@ -250,5 +299,118 @@ cmp "$work/expected.xml" "$work/Łódź/retour.xml" || fail "the hand-off file a
 say "the extended-length prefix: \\\\?\\…\\Łódź\\東京\\retour.xml"
 retrieve_at prefixed-path "\\\\?\\$win_work\\Łódź\\東京\\retour.xml" "\\\\?\\$win_work\\Αθήνα\\quorvane.ini"
 cmp "$work/expected.xml" "$work/Łódź/東京/retour.xml" || fail "the hand-off file named with \\\\?\\ is not the quote"
+
+# --- The system's proxy: Windows' own settings, loopback direct, a proxy that asks for a password --------------
+say "zembrel-diag behind a proxy that asks for a password"
+cat >"$work/proxy.py" <<'PY'
+# A proxy that answers every request with 407 and writes one line per request it gets.
+import http.server, socketserver, sys
+class Proxy(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        print(self.command, self.path, flush=True)
+        length = int(self.headers.get('Content-Length') or 0)
+        if length:
+            self.rfile.read(length)
+        self.send_response(407, 'Proxy Authentication Required')
+        self.send_header('Proxy-Authenticate', 'Basic realm="entreprise"')
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+    do_GET = do_POST = do_CONNECT = answer
+    def log_message(self, *arguments):
+        pass
+server = socketserver.TCPServer(('127.0.0.1', 0), Proxy)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+PY
+timeout $((StepLimit * 3)) python3 "$work/proxy.py" >"$work/proxy.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/proxy.log" ] && break
+    sleep 0.1
+done
+proxy_port=$(head -n1 "$work/proxy.log")
+[ -n "$proxy_port" ] || fail "the proxy did not start"
+# Windows keeps the user's proxy (Settings, Network, Proxy) in this value: a version, a counter, the flags (direct and
+# a named proxy), then the proxy and the exceptions, each after its length.
+le32() { printf '%08x' "$1" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4\3\2\1/'; }
+proxy_address=127.0.0.1:$proxy_port
+connection_settings=46000000$(le32 1)$(le32 3)$(le32 ${#proxy_address})$(printf '%s' "$proxy_address" | od -An -tx1 | tr -d ' \n')$(le32 0)$(le32 0)
+connections='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections'
+zembrel_wine_bounded "$StepLimit" wine reg add "$connections" /v DefaultConnectionSettings /t REG_BINARY \
+    /d "$connection_settings" /f >/dev/null 2>&1 || fail "the proxy could not be set"
+write_config "$work/proxied.ini" "http://quorvane.example.invalid/classesQV/core/modules/webservice/wsquorvane_plinthor.php"
+diag_status=0
+zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" \
+    "$(winepath -w "$work/proxied.ini" 2>/dev/null)" >"$work/diag-proxied.log" 2>/dev/null || diag_status=$?
+[ "$diag_status" = 2 ] || fail "zembrel-diag ended with status $diag_status behind the proxy, not 2"
+grep -q '^POST http://quorvane.example.invalid/' "$work/proxy.log" || fail "the request did not go through the proxy"
+grep -qa 'Le proxy requiert une authentification' "$work/diag-proxied.log" || fail "no French reason for the proxy's 407"
+say "loopback goes direct, whatever the proxy"
+start_platform platform-proxy
+write_config "$work/loopback.ini" "$endpoint"
+diag_status=0
+zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" \
+    "$(winepath -w "$work/loopback.ini" 2>/dev/null)" >"$work/diag-loopback.log" 2>/dev/null || diag_status=$?
+[ "$diag_status" = 0 ] || fail "zembrel-diag ended with status $diag_status on 127.0.0.1 with a proxy set"
+! grep -q '127\.0\.0\.1' "$work/proxy.log" || fail "a request to 127.0.0.1 went through the proxy"
+zembrel_wine_bounded "$StepLimit" wine reg delete "$connections" /v DefaultConnectionSettings /f >/dev/null 2>&1 || true
+
+# --- Scaled screens: 125 % and 150 % -----------------------------------------------------------------------------
+# set_prefix_value KEY NAME TYPE VALUE, or KEY NAME alone to delete it. A process started afterwards reads it.
+set_prefix_value() {
+    if [ $# -eq 2 ]; then
+        zembrel_wine_bounded "$StepLimit" wine reg delete "$1" /v "$2" /f >/dev/null 2>&1 || true
+    else
+        zembrel_wine_bounded "$StepLimit" wine reg add "$1" /v "$2" /t "$3" /d "$4" /f >/dev/null 2>&1 \
+            || fail "the prefix's $2 could not be set"
+    fi
+}
+set_density() {
+    set_prefix_value 'HKCU\Control Panel\Desktop' LogPixels REG_DWORD "$1"
+}
+
+# Arithmetic on ratios, in C's number format: this shell runs under the French locale meant for Wine, and Qt reads
+# QT_SCALE_FACTOR with a decimal point.
+calc() {
+    LC_ALL=C awk "BEGIN { printf \"$1\", $2 }"
+}
+
+# scaled_dialog LABEL DPI PICTURE: the dialog at DPI pixels per inch of Qt's reckoning, photographed into
+# PICTURE, then cancelled; its client area must be the layout's 399 × 188 scaled.
+scaled_dialog() {
+    local label=$1 dpi=$2 picture=$3 ratio width height geometry
+    ratio=$(calc %g "$dpi / 96")
+    width=$(calc %d "399 * $ratio + 0.5")
+    height=$(calc %d "188 * $ratio + 0.5")
+    start_platform "platform-$label"
+    write_config "$work/quorvane.ini" "$endpoint"
+    run_connector "$label" wine "$exe" "$(winepath -w "$work/$label.xml" 2>/dev/null)" \
+        "$(winepath -w "$work/quorvane.ini" 2>/dev/null)"
+    dialog=$(wait_for_window 'Configurateur Zembrel') || true
+    [ -n "$dialog" ] || fail "the dialog did not appear ($label)"
+    wait_for_url || fail "no address reached the shell ($label)"
+    geometry=$(xdotool getwindowgeometry "$dialog" | sed -n 's/^ *Geometry: //p')
+    [ "$geometry" = "${width}x${height}" ] || fail "the dialog is $geometry at $dpi dpi, not ${width}x${height} ($label)"
+    zembrel_photograph_window "$dialog" "$picture"
+    click "$dialog" "$(calc %d "289 * $ratio")" "$(calc %d "154 * $ratio")"
+    expect_status_zero "after the cancel ($label)"
+    [ ! -e "$work/$label.xml" ] || fail "the cancel wrote a hand-off file ($label)"
+}
+
+for dpi in 120 144; do
+    say "a screen at $dpi dpi"
+    scaled_picture=$work/dialog-${dpi}dpi.png
+    [ -n "$screenshot" ] && scaled_picture=${screenshot%.png}-${dpi}dpi.png
+    set_density "$dpi"
+    scaled_dialog "windows-$dpi" "$dpi" "$scaled_picture"
+    set_density 96
+    # The suites scale through QT_SCALE_FACTOR, a process at a time: it must draw what the display setting draws.
+    set_prefix_value 'HKCU\Environment' QT_SCALE_FACTOR REG_SZ "$(calc %g "$dpi / 96")"
+    scaled_dialog "qt-$dpi" "$dpi" "$work/qt-${dpi}dpi.png"
+    set_prefix_value 'HKCU\Environment' QT_SCALE_FACTOR
+    differing=$(compare -metric AE "$scaled_picture" "$work/qt-${dpi}dpi.png" null: 2>&1) || true
+    [ "$differing" = 0 ] || fail "at $dpi dpi QT_SCALE_FACTOR draws another dialog than the display setting ($differing pixels)"
+    say "$dpi dpi: $(identify -format '%wx%h' "$scaled_picture"), the same as with QT_SCALE_FACTOR; screenshot: $scaled_picture"
+done
 
 say "passed"

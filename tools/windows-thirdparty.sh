@@ -4,7 +4,7 @@
 
 ZEMBREL_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
-    dpkg-dev xz-utils zip unzip wine64 wine locales fonts-wine xvfb xauth xdotool imagemagick
+    dpkg-dev xz-utils zip unzip wine64 wine locales fonts-wine xvfb xauth xdotool imagemagick openssl python3
 )
 ZEMBREL_MINGW=x86_64-w64-mingw32
 ZEMBREL_TOOLCHAIN=$ZEMBREL_ROOT/cmake/mingw-w64-x86_64.cmake

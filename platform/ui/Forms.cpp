@@ -5,17 +5,18 @@
 #include "CaptionFit.h"
 #include "CommandLine.h"
 #include "Dialogs.h"
+#include "Pictures.h"
+#include "QtTranslation.h"
 #include "SubstituteFonts.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QLibraryInfo>
+#include <QLabel>
 #include <QMetaObject>
 #include <QScreen>
 #include <QStringDecoder>
-#include <QTranslator>
 
 #include <algorithm>
 #include <exception>
@@ -148,6 +149,13 @@ void TForm::layoutLoaded()
             }
         }
     }
+    // A picture of the layout is drawn at the screen's density: one bitmap enlarged on a scaled screen is soft.
+    const QList<QLabel *> labels = findChildren<QLabel *>();
+    for (QLabel *label : labels) {
+        const QString picture = label->property("Picture").toString();
+        if (!picture.isEmpty())
+            Platform::showPicture(label, picture);
+    }
     if (m_fixedFrame)
         setFixedSize(size());
 }
@@ -220,11 +228,8 @@ TApplication::TApplication(Platform::ApplicationArguments arguments)
 {
     Application = this;
 
-    // Qt's own texts (buttons of the message boxes, context menus) in the program's language.
-    auto *translator = new QTranslator(this);
-    if (translator->load(u"qtbase_fr"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath))
-        || translator->load(u"qtbase_fr"_s, applicationDirPath() + u"/translations"_s))
-        m_qtTranslationLoaded = installTranslator(translator);
+    // Qt's own texts (buttons of the message boxes, context menus, network failures) in the program's language.
+    m_qtTranslationLoaded = Platform::installQtTranslation();
 
     Platform::registerSubstituteFonts();
 }

@@ -54,6 +54,9 @@ UnicodeString missingActivationHandler(const UnicodeString &slot);
 //                            pixel sizes at that density, since its geometry is in pixels too;
 //   OnActivate "<slot>"      the activation handler, a slot without arguments, invoked once, at the first
 //                            show or activation (see queueActivation).
+// and on a label:
+//   Picture "<file>"         the picture the label shows, drawn for the density of the screen it is on from
+//                            the file and its "@2x" copy (Platform::showPicture).
 class TForm : public QWidget
 {
     Q_OBJECT

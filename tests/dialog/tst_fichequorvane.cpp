@@ -5,7 +5,9 @@
 #include "FakeService.h"
 #include "Forms.h"
 #include "ScopedProxyFactory.h"
+#include "ScreenDensity.h"
 #include "StyleManager.h"
+#include "UnderWine.h"
 #include "UnitFicheQuorvane.h"
 
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QStyleFactory>
 #include <QStyleOptionButton>
 #include <QXmlStreamReader>
+#include <QtMath>
 #include <QtTest>
 
 #include <algorithm>
@@ -26,16 +29,22 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// How many pixels a text covers when it is drawn in black on white.
-qsizetype inkOf(const QFont &font, const QString &text)
+// The densities the dialog is checked at besides the 96 pixels per inch of its layout: Windows' 125 % and 150 %.
+const int ScaledDensities[] = {120, 144};
+
+// How many device pixels a text covers when it is drawn in black on white, on a device of `ratio` device pixels
+// per logical pixel: the window's own, so that the text goes through the same drawing as on the screen (a scaled
+// painter, and with it DirectWrite on Windows).
+qsizetype inkOf(const QFont &font, const QString &text, qreal ratio)
 {
-    QImage image(
-        QFontMetrics(font).horizontalAdvance(text) + 8, QFontMetrics(font).height() + 4, QImage::Format_Grayscale8);
+    const QSize logical(QFontMetrics(font).horizontalAdvance(text) + 8, QFontMetrics(font).height() + 4);
+    QImage image(QSize(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio)), QImage::Format_Grayscale8);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setFont(font);
     painter.setPen(Qt::black);
-    painter.drawText(image.rect(), Qt::AlignCenter, text);
+    painter.drawText(QRect(QPoint(0, 0), logical), Qt::AlignCenter, text);
     painter.end();
     qsizetype ink = 0;
     for (int y = 0; y < image.height(); ++y) {
@@ -85,6 +94,8 @@ private slots:
     void captionsFit_data();
     void captionsFit();
     void logoIsDrawnUnscaledWithItsLastRowCut();
+    void logoIsDrawnAtTheScreensDensity_data();
+    void logoIsDrawnAtTheScreensDensity();
     void tabOrderAndNoDefaultButton();
     void layoutBindsTheHandlersByName();
     void cancelClosesTheDialog();
@@ -182,21 +193,37 @@ void TestFicheQuorvane::controls()
 
 void TestFicheQuorvane::fonts_data()
 {
+    QTest::addColumn<int>("dpi");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("family");
     QTest::addColumn<bool>("bold");
-    QTest::newRow("dialog") << u"TFicheQuorvaneRecupDevis"_s << u"Tahoma"_s << false;
-    QTest::newRow("Label1") << u"Label1"_s << u"MS Sans Serif"_s << true;
-    QTest::newRow("Label2") << u"Label2"_s << u"Tahoma"_s << false;
-    QTest::newRow("btnDevisRecuperer") << u"btnDevisRecuperer"_s << u"Tahoma"_s << false;
-    QTest::newRow("btnAnnulerRecuperation") << u"btnAnnulerRecuperation"_s << u"Tahoma"_s << false;
+    struct Row
+    {
+        QString tag, name, family;
+        bool bold;
+    };
+    const Row rows[] = {
+        {u"dialog"_s, u"TFicheQuorvaneRecupDevis"_s, u"Tahoma"_s, false},
+        {u"Label1"_s, u"Label1"_s, u"MS Sans Serif"_s, true},
+        {u"Label2"_s, u"Label2"_s, u"Tahoma"_s, false},
+        {u"btnDevisRecuperer"_s, u"btnDevisRecuperer"_s, u"Tahoma"_s, false},
+        {u"btnAnnulerRecuperation"_s, u"btnAnnulerRecuperation"_s, u"Tahoma"_s, false},
+    };
+    for (const int dpi : {96, ScaledDensities[0], ScaledDensities[1]}) {
+        for (const Row &row : rows) {
+            QTest::newRow(qPrintable(ScreenDensity::tag(dpi, row.tag))) << dpi << row.name << row.family << row.bold;
+        }
+    }
 }
 
 void TestFicheQuorvane::fonts()
 {
+    QFETCH(int, dpi);
     QFETCH(QString, name);
     QFETCH(QString, family);
     QFETCH(bool, bold);
+    if (!ScreenDensity::checkHere(dpi))
+        return;
     const auto dialog = makeDialog();
     // Shown, as the user sees it: the first show may narrow a caption to fit its control.
     dialog->show();
@@ -204,7 +231,7 @@ void TestFicheQuorvane::fonts()
     QWidget *control = name == dialog->objectName() ? dialog.get() : dialog->findChild<QWidget *>(name);
     QVERIFY(control);
     const QFont font = control->font();
-    // 8 points at the 96 pixels per inch the layout was drawn at.
+    // 8 points at the 96 pixels per inch the layout was drawn at; a scaled screen scales pixels, not the layout.
     QCOMPARE(font.pixelSize(), 11);
     QCOMPARE(font.bold(), bold);
     if (!layoutFaceInstalled(family))
@@ -218,26 +245,39 @@ void TestFicheQuorvane::fonts()
         QFont regular = font;
         regular.setBold(false);
         const QString text = qobject_cast<QLabel *>(control)->text();
-        QVERIFY2(inkOf(font, text) > inkOf(regular, text) * 5 / 4,
-            qPrintable(u"drawn in « %1 » without bold"_s.arg(drawn.family())));
+        const qreal ratio = control->devicePixelRatio();
+        // Wine 8 draws every glyph under a scaling transform with the regular outlines of the face, on the bold
+        // face's advances: the label comes out regular and unevenly spaced, with DirectWrite (Qt's choice on a
+        // scaled screen) as with GDI. Windows draws the bold face.
+        if (dpi != 96 && TestSystem::underWine())
+            QEXPECT_FAIL("", "Wine draws bold text regular under a scaling transform", Continue);
+        QVERIFY2(inkOf(font, text, ratio) > inkOf(regular, text, ratio) * 5 / 4,
+            qPrintable(u"drawn in « %1 » without bold at %2 dpi"_s.arg(drawn.family()).arg(dpi)));
     }
 }
 
 void TestFicheQuorvane::captionsFit_data()
 {
+    QTest::addColumn<int>("dpi");
     QTest::addColumn<QString>("look");
     QTest::addColumn<QString>("name");
-    for (const QString &look : {u"Fusion"_s, u"Smokey Quartz Kamri"_s}) {
-        for (const QString &name : {u"Label1"_s, u"Label2"_s, u"btnDevisRecuperer"_s, u"btnAnnulerRecuperation"_s}) {
-            QTest::addRow("%s/%s", qPrintable(look), qPrintable(name)) << look << name;
+    for (const int dpi : {96, ScaledDensities[0], ScaledDensities[1]}) {
+        for (const QString &look : {u"Fusion"_s, u"Smokey Quartz Kamri"_s}) {
+            for (const QString &name :
+                {u"Label1"_s, u"Label2"_s, u"btnDevisRecuperer"_s, u"btnAnnulerRecuperation"_s}) {
+                QTest::newRow(qPrintable(ScreenDensity::tag(dpi, u"%1/%2"_s.arg(look, name)))) << dpi << look << name;
+            }
         }
     }
 }
 
 void TestFicheQuorvane::captionsFit()
 {
+    QFETCH(int, dpi);
     QFETCH(QString, look);
     QFETCH(QString, name);
+    if (!ScreenDensity::checkHere(dpi))
+        return;
     if (!layoutFaceInstalled(u"Tahoma"_s))
         QSKIP("the layout's faces are not installed here (fonts-wine)");
     useLook(look);
@@ -309,6 +349,64 @@ void TestFicheQuorvane::logoIsDrawnUnscaledWithItsLastRowCut()
     QCOMPARE(QColor(drawn.pixel(origin + clear)), background);
     // The picture is a row higher than its area: that row is not drawn.
     QCOMPARE(QColor(drawn.pixel(origin + lastRow)), background);
+}
+
+void TestFicheQuorvane::logoIsDrawnAtTheScreensDensity_data()
+{
+    QTest::addColumn<int>("dpi");
+    // Windows' 100 %, 125 %, 150 % and 200 %.
+    for (const int dpi : {96, 120, 144, 192})
+        QTest::newRow(qPrintable(ScreenDensity::tag(dpi, QString()))) << dpi;
+}
+
+void TestFicheQuorvane::logoIsDrawnAtTheScreensDensity()
+{
+    QFETCH(int, dpi);
+    if (!ScreenDensity::checkHere(dpi))
+        return;
+    const auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const qreal ratio = dialog->imgZembrel->devicePixelRatio();
+    QCOMPARE(qRound(ratio * 96), dpi);
+
+    // A picture of the logo's logical size in the screen's own pixels.
+    const QPixmap picture = dialog->imgZembrel->pixmap();
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture.size(), QSize(qRound(360 * ratio), qRound(74 * ratio)));
+    // Made from the drawing at twice the size on every scaled screen, never from the 1x pixels enlarged.
+    QImage reference(dpi == 96 ? u":/images/zembrel-logo.png"_s : u":/images/zembrel-logo@2x.png"_s);
+    QVERIFY(!reference.isNull());
+    if (reference.size() != picture.size())
+        reference = reference.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    reference = reference.convertToFormat(QImage::Format_ARGB32);
+
+    // And drawn pixel for pixel, not resampled on the way: what the dialog paints over its background.
+    const QImage drawn = dialog->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(drawn.devicePixelRatio(), ratio);
+    const QColor background = dialog->palette().color(QPalette::Window);
+    const QPoint origin(qRound(16 * ratio), qRound(8 * ratio));
+    // The area is a logical row lower than the picture: what lies below it is cut.
+    const int rows = qFloor(73 * ratio);
+    int differing = 0;
+    QString first;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < reference.width(); ++x) {
+            const QRgb source = reference.pixel(x, y);
+            const int alpha = qAlpha(source);
+            auto over = [alpha](int top, int bottom) { return (top * alpha + bottom * (255 - alpha) + 127) / 255; };
+            const QColor expected(over(qRed(source), background.red()), over(qGreen(source), background.green()),
+                over(qBlue(source), background.blue()));
+            const QColor seen(drawn.pixel(origin + QPoint(x, y)));
+            if (qAbs(seen.red() - expected.red()) > 2 || qAbs(seen.green() - expected.green()) > 2
+                || qAbs(seen.blue() - expected.blue()) > 2) {
+                if (differing++ == 0)
+                    first = u"(%1, %2): %3 instead of %4"_s.arg(x).arg(y).arg(seen.name(), expected.name());
+            }
+        }
+    }
+    QVERIFY2(differing == 0, qPrintable(u"%1 pixels differ, first %2"_s.arg(differing).arg(first)));
+    dialog->close();
 }
 
 void TestFicheQuorvane::tabOrderAndNoDefaultButton()

@@ -1,9 +1,10 @@
-// ConfigurateurZembrel tests: message boxes, the shell's open, the style manager, Qt's French texts and
-// the layout's faces.
+// ConfigurateurZembrel tests: message boxes, the shell's open, the style manager, Qt's French texts, the layout's
+// faces and pictures at the screen's density.
 // SPDX-License-Identifier: MIT
 #include "CommandLine.h"
 #include "Dialogs.h"
 #include "Forms.h"
+#include "Pictures.h"
 #include "PlatformCapture.h"
 #include "Shell.h"
 #include "StyleManager.h"
@@ -14,12 +15,14 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -53,6 +56,9 @@ private slots:
     void layoutFacesAreRegistered();
     void oldSansFaceIsDrawnWithTheSystemsSubstitute();
     void commandLineCountsArgumentsWithoutTheProgram();
+
+    void pictureForRatio_data();
+    void pictureForRatio();
 
 private:
     void resetLook();
@@ -298,6 +304,53 @@ void TestPlatformUi::commandLineCountsArgumentsWithoutTheProgram()
     QCOMPARE(ParamStr(0), QCoreApplication::arguments().constFirst());
     QCOMPARE(ParamStr(ParamCount() + 1), QString());
     QCOMPARE(ParamStr(-1), QString());
+}
+
+void TestPlatformUi::pictureForRatio_data()
+{
+    // Each copy of the picture is of one colour: the colour tells which file the picture was made from.
+    QTest::addColumn<QStringList>("copies");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qreal>("pictureRatio");
+    const QColor once(Qt::red), twice(Qt::blue), thrice(Qt::darkGreen);
+    const QStringList both {u""_s, u"@2x"_s};
+    QTest::newRow("100 %, 1x alone") << QStringList {u""_s} << 1.0 << once << QSize(10, 4) << 1.0;
+    QTest::newRow("100 %, 1x and 2x") << both << 1.0 << once << QSize(10, 4) << 1.0;
+    QTest::newRow("125 %, the 2x reduced") << both << 1.25 << twice << QSize(13, 5) << 1.25;
+    QTest::newRow("150 %, the 2x reduced") << both << 1.5 << twice << QSize(15, 6) << 1.5;
+    QTest::newRow("200 %, the 2x as it is") << both << 2.0 << twice << QSize(20, 8) << 2.0;
+    QTest::newRow("300 % without a 3x, the 2x enlarged") << both << 3.0 << twice << QSize(30, 12) << 3.0;
+    QTest::newRow("250 %, the 3x reduced")
+        << QStringList {u""_s, u"@2x"_s, u"@3x"_s} << 2.5 << thrice << QSize(25, 10) << 2.5;
+    // Without a larger copy the picture stays the file; the painter enlarges it.
+    QTest::newRow("150 %, 1x alone") << QStringList {u""_s} << 1.5 << once << QSize(10, 4) << 1.0;
+}
+
+void TestPlatformUi::pictureForRatio()
+{
+    QFETCH(QStringList, copies);
+    QFETCH(qreal, ratio);
+    QFETCH(QColor, colour);
+    QFETCH(QSize, size);
+    QFETCH(qreal, pictureRatio);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const QString &copy : std::as_const(copies)) {
+        const int scale = copy.isEmpty() ? 1 : copy.mid(1, 1).toInt();
+        QImage image(QSize(10, 4) * scale, QImage::Format_ARGB32);
+        image.fill(scale == 1 ? Qt::red : scale == 2 ? Qt::blue : Qt::darkGreen);
+        QVERIFY(image.save(folder.filePath(u"logo%1.png"_s.arg(copy))));
+    }
+    const QPixmap picture = Platform::pictureForRatio(folder.filePath(u"logo.png"_s), ratio);
+    QCOMPARE(picture.size(), size);
+    QCOMPARE(picture.devicePixelRatio(), pictureRatio);
+    // Whatever pixels it holds, it keeps the logical size of the 1x file.
+    QCOMPARE(picture.deviceIndependentSize().toSize(), QSize(10, 4));
+    const QImage pixels = picture.toImage();
+    QCOMPARE(pixels.pixelColor(0, 0), colour);
+    QCOMPARE(pixels.pixelColor(size.width() - 1, size.height() - 1), colour);
 }
 
 int main(int argc, char *argv[])

@@ -1,0 +1,12 @@
+// ConfigurateurZembrel tests: whether the Windows build runs under Wine rather than on Windows.
+// SPDX-License-Identifier: MIT
+#include "UnderWine.h"
+
+namespace TestSystem {
+
+bool underWine()
+{
+    return false;
+}
+
+} // namespace TestSystem
