@@ -5,6 +5,7 @@
 #include "AnswerSink.h"
 #include "BlockingWait.h"
 #include "OneShotUpload.h"
+#include "PeerNameCheck.h"
 #include "SoapErrors.h"
 
 #include <QEventLoop>
@@ -105,6 +106,7 @@ HttpAnswer HttpTransport::exchange(
     QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
+    const PeerNameCheck peerName(reply, url.host());
     bool tooLarge = false;
     bool overTime = false;
     bool refused = false;
@@ -167,6 +169,8 @@ HttpAnswer HttpTransport::exchange(
         throw HttpTransportError(SoapErrors::answerTooLarge(where, MaxAnswerBytes / (1024 * 1024)));
     if (overTime)
         throw HttpTransportError(SoapErrors::overTime(where, wholeSeconds(m_totalTimeout)));
+    if (peerName.refusal())
+        throw HttpTransportError(SoapErrors::tlsFailed(where, *peerName.refusal()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // Any HTTP status is an answer for the SOAP layer to judge (a fault comes with 500), unless the exchange broke

@@ -37,6 +37,18 @@ QString tlsFailed(const QString &url, const QString &detail)
     return u"La connexion sécurisée au service web « %1 » a échoué : %2"_s.arg(url, detail);
 }
 
+QString certificateNameMismatch(const QString &host, const QStringList &names, const QStringList &addresses)
+{
+    QStringList identities;
+    for (const QString &name : names)
+        identities.append(u"nom « %1 »"_s.arg(boundedText(name)));
+    for (const QString &address : addresses)
+        identities.append(u"adresse IP « %1 »"_s.arg(boundedText(address)));
+    const QString presented
+        = identities.isEmpty() ? u"il ne nomme aucun serveur"_s : u"il l'est pour : "_s + identities.join(u", "_s);
+    return u"le certificat du serveur n'est pas établi au nom de « %1 » (%2)."_s.arg(host, presented);
+}
+
 namespace {
 QString durationText(int seconds)
 {
