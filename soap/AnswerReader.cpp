@@ -254,6 +254,11 @@ QVariant readResult(
 {
     if (doc.problem != SoapDocument::Problem::None)
         raiseUnusable(doc, answer);
+    // A receiver that does not understand a header meant for it must not act on the message (SOAP 1.1 4.2.3),
+    // a fault among the rest.
+    if (doc.mandatoryHeader)
+        throw SoapError(
+            SoapErrors::mustUnderstandHeader(doc.mandatoryHeader->qualifiedName, doc.mandatoryHeader->nameSpace));
 
     // A fault wins wherever it stands among the entries.
     for (const auto &child : doc.body->children) {

@@ -21,13 +21,14 @@ PeerNameCheck::PeerNameCheck(QNetworkReply *reply, const QString &host)
         m_refusal = CertificateNames::mismatch(presented, host);
         reply->abort();
     });
-    m_sslErrors = QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this, host](const QList<QSslError> &errors) {
-        const bool nameOnly = !errors.isEmpty() && std::all_of(errors.cbegin(), errors.cend(), [](const QSslError &error) {
-            return error.error() == QSslError::HostNameMismatch;
-        });
-        if (nameOnly)
-            m_refusal = CertificateNames::mismatch(CertificateNames::of(errors.constFirst().certificate()), host);
-    });
+    m_sslErrors
+        = QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this, host](const QList<QSslError> &errors) {
+              const bool nameOnly = !errors.isEmpty()
+                  && std::all_of(errors.cbegin(), errors.cend(),
+                      [](const QSslError &error) { return error.error() == QSslError::HostNameMismatch; });
+              if (nameOnly)
+                  m_refusal = CertificateNames::mismatch(CertificateNames::of(errors.constFirst().certificate()), host);
+          });
 }
 
 PeerNameCheck::~PeerNameCheck()

@@ -197,6 +197,15 @@ QString markupTooLong(qint64 mebibytes)
     return u"La réponse du service web contient une balise de plus de %1 Mo : elle n'est pas lue."_s.arg(mebibytes);
 }
 
+QString mustUnderstandHeader(const QString &qualifiedName, const QString &nameSpace)
+{
+    const QString name = nameSpace.isEmpty()
+        ? u"« %1 »"_s.arg(boundedText(qualifiedName))
+        : u"« %1 » (espace de noms « %2 »)"_s.arg(boundedText(qualifiedName), boundedText(nameSpace));
+    return u"La réponse du service web contient l'en-tête SOAP %1, que son destinataire doit comprendre "
+           u"(mustUnderstand) et que le connecteur ne connaît pas : elle est refusée."_s.arg(name);
+}
+
 QString wsdlPortMissing(const QString &location, const QString &service, const QString &port)
 {
     return u"La description WSDL « %1 » ne contient pas le port « %2 » du service « %3 »."_s.arg(

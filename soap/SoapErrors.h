@@ -64,6 +64,8 @@ QString tooManyElements(qint64 limit);
 QString tooManyAttributes(int limit);
 QString tooManyNamespaces(int limit);
 QString markupTooLong(qint64 mebibytes);
+/** A header entry that the answer's receiver must understand: its qualified name and its namespace. */
+QString mustUnderstandHeader(const QString &qualifiedName, const QString &nameSpace);
 
 QString wsdlPortMissing(const QString &location, const QString &service, const QString &port);
 QString wsdlUnreadable(const QString &location, const QString &detail);

@@ -62,8 +62,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("matches");
 
         const QStringList none;
-        QTest::newRow("dns-name") << u"www.example.com"_s << QStringList {u"www.example.com"_s} << none << none
-                                  << true;
+        QTest::newRow("dns-name") << u"www.example.com"_s << QStringList {u"www.example.com"_s} << none << none << true;
         QTest::newRow("dns-name-other-case")
             << u"WWW.Example.COM"_s << QStringList {u"www.EXAMPLE.com"_s} << none << none << true;
         QTest::newRow("dns-name-one-of-several")
@@ -111,8 +110,7 @@ private Q_SLOTS:
         QTest::newRow("ip-address-other") << u"10.9.8.7"_s << none << QStringList {u"10.9.8.6"_s} << none << false;
         QTest::newRow("dns-name-not-as-ip-address")
             << u"localhost"_s << none << QStringList {u"127.0.0.1"_s} << none << false;
-        QTest::newRow("empty-host") << QString() << QStringList {QString()} << none << QStringList {QString()}
-                                    << false;
+        QTest::newRow("empty-host") << QString() << QStringList {QString()} << none << QStringList {QString()} << false;
     }
 
     void certificateNames()
@@ -157,9 +155,8 @@ private Q_SLOTS:
             << localhost << localhost << QStringList {u"IP:10.9.8.7"_s} << true << none << none;
         QTest::newRow("san-address-of-the-host")
             << loopback << u"other.example"_s << QStringList {u"IP:127.0.0.1"_s} << true << none << none;
-        QTest::newRow("san-address-as-a-name")
-            << loopback << QString() << QStringList {u"DNS:127.0.0.1"_s} << false << QStringList {u"127.0.0.1"_s}
-            << none;
+        QTest::newRow("san-address-as-a-name") << loopback << QString() << QStringList {u"DNS:127.0.0.1"_s} << false
+                                               << QStringList {u"127.0.0.1"_s} << none;
         QTest::newRow("no-san-address-as-cn")
             << loopback << loopback << none << false << QStringList {loopback} << none;
         QTest::newRow("san-another-address-cn-the-address")
@@ -168,9 +165,8 @@ private Q_SLOTS:
         QTest::newRow("san-address-for-a-host-name")
             << localhost << u"other.example"_s << QStringList {u"IP:127.0.0.1"_s} << false
             << QStringList {u"other.example"_s} << QStringList {loopback};
-        QTest::newRow("wildcard-needs-a-label")
-            << localhost << QString() << QStringList {u"DNS:*.localhost"_s} << false
-            << QStringList {u"*.localhost"_s} << none;
+        QTest::newRow("wildcard-needs-a-label") << localhost << QString() << QStringList {u"DNS:*.localhost"_s} << false
+                                                << QStringList {u"*.localhost"_s} << none;
         QTest::newRow("wildcard-alone") << localhost << QString() << QStringList {u"DNS:*"_s} << false
                                         << QStringList {u"*"_s} << none;
         QTest::newRow("wildcard-part-of-the-label")
@@ -178,8 +174,7 @@ private Q_SLOTS:
         QTest::newRow("wildcard-cn-no-san")
             << localhost << u"*.localhost"_s << none << false << QStringList {u"*.localhost"_s} << none;
         QTest::newRow("wildcard-for-an-address")
-            << loopback << QString() << QStringList {u"DNS:*.0.0.1"_s} << false << QStringList {u"*.0.0.1"_s}
-            << none;
+            << loopback << QString() << QStringList {u"DNS:*.0.0.1"_s} << false << QStringList {u"*.0.0.1"_s} << none;
     }
 
     void serverName()
