@@ -28,13 +28,7 @@ QSslCertificate certificateIn(const QString &path)
 
 QString TestCertificates::openssl()
 {
-    QString program = QStandardPaths::findExecutable(u"openssl"_s);
-#ifdef Q_OS_WIN
-    // Under Wine the system's own command is there, outside the Windows search path.
-    if (program.isEmpty() && QFile::exists(u"Z:/usr/bin/openssl"_s))
-        program = u"Z:/usr/bin/openssl"_s;
-#endif
-    return program;
+    return QStandardPaths::findExecutable(u"openssl"_s);
 }
 
 TestCertificates::TestCertificates(const QString &folder)
