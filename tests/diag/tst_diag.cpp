@@ -459,6 +459,68 @@ private Q_SLOTS:
                     endpoint.port())));
     }
 
+    // However long a secret, no line shows it and nothing is said about it on the error output.
+    void longSecretsAreMasked_data()
+    {
+        QTest::addColumn<QString>("token"); // answered by the login; empty: the login fails
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines"); // patterns of lines that must be printed
+
+        QString token;
+        for (int i = 0; token.size() < 1200; ++i)
+            token += u"0123456789abcdef"_s.at((i * 7 + i / 16) % 16);
+        QTest::newRow("token-of-1200-characters-in-the-page-address")
+            << token << Password << 0
+            << QStringList {
+                   u"^Connexion \\(compte ACME, identifiant jeanne\\) : OK \\(\\d+ ms\\) ; jeton de session reçu "
+                   u"\\(1200 caractères, « 07e5… »\\)$"_s,
+                   u"^Page du configurateur : http://127\\.0\\.0\\.1:1/configurateur\\?session=07e5…&refProd="
+                   u"PORTE_GAR$"_s};
+        QString password;
+        for (int i = 0; password.size() < 1500; ++i)
+            password += u"Mot2Passe;Diag-é"_s.at((i * 5 + i / 16) % 16);
+        QTest::newRow("password-of-1500-characters-echoed-by-a-fault")
+            << QString() << password << 2
+            << QStringList {u"^Échec : faute SOAP SOAP-ENV:Server : Le mot de passe \\*{8} est refusé\\.$"_s};
+    }
+
+    void longSecretsAreMasked()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, password);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+
+        CapturingServer server;
+        server.setHandler([token, password](const CapturedRequest &request) {
+            if (token.isEmpty())
+                return CannedReply::xml(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                    "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Le mot de passe "
+                        + password.toUtf8()
+                        + " est refus\xc3\xa9.</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
+                    500);
+            const QByteArray operation = SoapFixtures::operationOf(request);
+            if (operation == "authenticatePlinthor")
+                return CannedReply::xml(soapAnswer(operation, "string", token.toUtf8()));
+            return reopenWithUrl(
+                request, "http://127.0.0.1:1/configurateur?session=" + token.toUtf8() + "&amp;refProd=PORTE_GAR");
+        });
+        writeConfig(reopenFor(server.url(u"/ws.php"_s), "DEV-000001", password).bytes());
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, exitCode);
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(hasLine(line), qPrintable(m_out));
+        const QString secret = token.isEmpty() ? password : token;
+        QVERIFY2(!m_out.contains(secret) && !m_err.contains(secret), qPrintable(m_out.left(2000)));
+        QVERIFY2(m_err.size() < 1000, qPrintable(m_err.left(1000)));
+    }
+
     // A service's megabytes are cut to one readable line.
     void longServiceTextsAreCut()
     {

@@ -1,0 +1,308 @@
+// ConfigurateurZembrel diagnostics: one secret found in a text in every form the text may carry it, and replaced.
+// SPDX-License-Identifier: MIT
+#include "SecretMask.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One character of a text as the text writes it: the character and how many UTF-16 units it takes there.
+struct Unit
+{
+    char32_t character;
+    qsizetype length;
+};
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// The byte of "%HH" at `at`, or -1.
+int percentByte(QStringView text, qsizetype at)
+{
+    if (at + 3 > text.size() || text[at] != u'%')
+        return -1;
+    const int high = hexValue(text[at + 1]);
+    const int low = hexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// A character written as the percent-encoded bytes of its UTF-8 form, each of them encoded.
+std::optional<Unit> percentEncoded(QStringView text, qsizetype at)
+{
+    const int lead = percentByte(text, at);
+    if (lead < 0)
+        return std::nullopt;
+    if (lead < 0x80)
+        return Unit {char32_t(lead), 3};
+    int more = 0;
+    char32_t character = 0;
+    // The lowest and highest second byte that make no overlong form, no surrogate and nothing past U+10FFFF.
+    int lowest = 0x80;
+    int highest = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        more = 1;
+        character = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        more = 2;
+        character = lead & 0x0F;
+        lowest = lead == 0xE0 ? 0xA0 : 0x80;
+        highest = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        more = 3;
+        character = lead & 0x07;
+        lowest = lead == 0xF0 ? 0x90 : 0x80;
+        highest = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return std::nullopt;
+    }
+    for (int i = 1; i <= more; ++i) {
+        const int next = percentByte(text, at + 3 * i);
+        if (next < (i == 1 ? lowest : 0x80) || next > (i == 1 ? highest : 0xBF))
+            return std::nullopt;
+        character = (character << 6) | char32_t(next & 0x3F);
+    }
+    return Unit {character, 3 * (more + 1)};
+}
+
+// "&#65;", "&#x41;" (leading zeros allowed, the x and the digits in either case), or one of XML's five entities.
+std::optional<Unit> xmlReference(QStringView text, qsizetype at)
+{
+    if (text[at] != u'&')
+        return std::nullopt;
+    static const std::pair<QStringView, char32_t> Entities[]
+        = {{u"&amp;", U'&'}, {u"&lt;", U'<'}, {u"&gt;", U'>'}, {u"&quot;", U'"'}, {u"&apos;", U'\''}};
+    const QStringView rest = text.sliced(at);
+    for (const auto &[entity, character] : Entities) {
+        if (rest.startsWith(entity))
+            return Unit {character, entity.size()};
+    }
+    if (rest.size() < 4 || rest[1] != u'#')
+        return std::nullopt;
+    const bool hex = rest[2] == u'x' || rest[2] == u'X';
+    const int base = hex ? 16 : 10;
+    qsizetype i = hex ? 3 : 2;
+    const qsizetype firstDigit = i;
+    char32_t value = 0;
+    bool tooLarge = false;
+    for (; i < rest.size(); ++i) {
+        const int digit = hexValue(rest[i]);
+        if (digit < 0 || digit >= base)
+            break;
+        value = value * char32_t(base) + char32_t(digit);
+        if (value > 0x10FFFF) {
+            tooLarge = true;
+            value = 0x110000; // stays above the range, whatever digits follow
+        }
+    }
+    if (i == firstDigit || i >= rest.size() || rest[i] != u';' || tooLarge)
+        return std::nullopt;
+    return Unit {value, i + 1};
+}
+
+Unit unitAt(QStringView text, qsizetype at, SecretMask::Decoding decoding)
+{
+    if (decoding & SecretMask::Percent) {
+        if (const std::optional<Unit> unit = percentEncoded(text, at))
+            return *unit;
+    }
+    if (decoding & SecretMask::Xml) {
+        if (const std::optional<Unit> unit = xmlReference(text, at))
+            return *unit;
+    }
+    const QChar c = text[at];
+    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return Unit {QChar::surrogateToUcs4(c, text[at + 1]), 2};
+    return Unit {c.unicode(), 1};
+}
+
+// A text in the form it is searched in: its characters decoded as `decoding` says and every run of blanks one
+// space, with the place in the text where each of them starts.
+struct Plain
+{
+    QString text;
+    std::vector<quint32> starts;
+    qsizetype rawSize = 0;
+
+    // Where in the written text the plain characters [from, to) stand.
+    std::pair<qsizetype, qsizetype> rawSpan(qsizetype from, qsizetype to) const
+    {
+        const quint32 last = starts[to - 1];
+        while (to < text.size() && starts[to] == last)
+            ++to; // the second half of a character written as one
+        return {starts[from], to < text.size() ? qsizetype(starts[to]) : rawSize};
+    }
+};
+
+Plain plainForm(QStringView text, SecretMask::Decoding decoding)
+{
+    if (text.size() >= std::numeric_limits<quint32>::max())
+        throw std::length_error("text too long to be masked");
+    Plain plain;
+    plain.rawSize = text.size();
+    plain.text.reserve(text.size());
+    plain.starts.reserve(size_t(text.size()));
+    bool inBlanks = false;
+    for (qsizetype at = 0; at < text.size();) {
+        const Unit unit = unitAt(text, at, decoding);
+        if (QChar::isSpace(unit.character)) {
+            if (!inBlanks) {
+                plain.text.append(u' ');
+                plain.starts.push_back(quint32(at));
+            }
+            inBlanks = true;
+        } else {
+            inBlanks = false;
+            if (QChar::requiresSurrogates(unit.character)) {
+                plain.text.append(QChar(QChar::highSurrogate(unit.character)));
+                plain.text.append(QChar(QChar::lowSurrogate(unit.character)));
+                plain.starts.push_back(quint32(at));
+            } else {
+                plain.text.append(QChar(char16_t(unit.character)));
+            }
+            plain.starts.push_back(quint32(at));
+        }
+        at += unit.length;
+    }
+    return plain;
+}
+
+// The secret as a needle: in plain form, without the blanks at its ends, which the line may have trimmed.
+QString needleOf(const QString &secret, SecretMask::Decoding decoding)
+{
+    return plainForm(secret, decoding).text.trimmed();
+}
+
+// Knuth, Morris and Pratt's table: for each prefix, the length of its longest proper prefix that is also its
+// suffix. With it the search never goes back in the text.
+std::vector<quint32> failureOf(QStringView needle)
+{
+    std::vector<quint32> failure(size_t(needle.size()), 0);
+    quint32 k = 0;
+    for (qsizetype i = 1; i < needle.size(); ++i) {
+        while (k > 0 && needle[i] != needle[k])
+            k = failure[k - 1];
+        if (needle[i] == needle[k])
+            ++k;
+        failure[size_t(i)] = k;
+    }
+    return failure;
+}
+
+char32_t codePointBefore(QStringView text, qsizetype at)
+{
+    if (at >= 2 && text[at - 1].isLowSurrogate() && text[at - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[at - 2], text[at - 1]);
+    return text[at - 1].unicode();
+}
+
+char32_t codePointAt(QStringView text, qsizetype at)
+{
+    if (at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(text[at], text[at + 1]);
+    return text[at].unicode();
+}
+
+// Not inside a longer word: no letter or digit just before or just after, in the text as written.
+bool standsAlone(QStringView text, qsizetype from, qsizetype to)
+{
+    if (from > 0 && QChar::isLetterOrNumber(codePointBefore(text, from)))
+        return false;
+    return to >= text.size() || !QChar::isLetterOrNumber(codePointAt(text, to));
+}
+
+} // namespace
+
+SecretMask::SecretMask(const QString &secret, const QString &replacement)
+    : m_replacement(replacement)
+{
+    if (secret.trimmed().isEmpty())
+        return;
+    auto add = [this](Decoding decoding, const QString &text) {
+        const bool known = std::any_of(m_needles.cbegin(), m_needles.cend(),
+            [&](const Needle &needle) { return needle.decoding == decoding && needle.text == text; });
+        if (!text.isEmpty() && !known)
+            m_needles.push_back(Needle {decoding, text, {}});
+    };
+    // A text that decodes every encoded character gives back the secret as it stands, unless the secret itself holds
+    // what reads as an encoded character ("%41", "&lt;") and that part was written as it is. Then the secret is
+    // searched in the text read in each of the four ways, as it stands and as that way reads it.
+    const QString literal = needleOf(secret, Literal);
+    if (!secret.contains(u'%') && !secret.contains(u'&')) {
+        add(PercentAndXml, literal);
+        return;
+    }
+    for (const Decoding decoding : {PercentAndXml, Percent, Xml, Literal}) {
+        add(decoding, literal);
+        add(decoding, needleOf(secret, decoding));
+    }
+}
+
+QString SecretMask::applyTo(const QString &text) const
+{
+    if (m_needles.empty() || text.isEmpty())
+        return text;
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    std::optional<Plain> plain;
+    std::optional<Decoding> plainDecoding;
+    for (const Needle &needle : m_needles) {
+        if (plainDecoding != needle.decoding) {
+            plain = plainForm(text, needle.decoding);
+            plainDecoding = needle.decoding;
+        }
+        const qsizetype length = needle.text.size();
+        if (length > plain->text.size())
+            continue;
+        if (needle.failure.empty())
+            needle.failure = failureOf(needle.text);
+        quint32 matched = 0;
+        for (qsizetype i = 0; i < plain->text.size(); ++i) {
+            const QChar c = plain->text[i];
+            while (matched > 0 && c != needle.text[matched])
+                matched = needle.failure[matched - 1];
+            if (c == needle.text[matched])
+                ++matched;
+            if (matched == quint32(length)) {
+                const auto [from, to] = plain->rawSpan(i + 1 - length, i + 1);
+                if (standsAlone(text, from, to))
+                    found.emplace_back(from, to);
+                matched = needle.failure[matched - 1];
+            }
+        }
+    }
+    if (found.empty())
+        return text;
+
+    // Occurrences found in several readings may overlap: each stretch of them becomes one replacement.
+    std::sort(found.begin(), found.end());
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < qsizetype(found.size());) {
+        const qsizetype from = found[i].first;
+        qsizetype to = found[i].second;
+        for (++i; i < qsizetype(found.size()) && found[i].first < to; ++i)
+            to = std::max(to, found[i].second);
+        result += QStringView(text).sliced(copied, from - copied);
+        result += m_replacement;
+        copied = to;
+    }
+    result += QStringView(text).sliced(copied);
+    return result;
+}
