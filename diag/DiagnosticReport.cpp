@@ -49,10 +49,11 @@ void DiagnosticReport::setSessionToken(const QString &token)
 
 void DiagnosticReport::line(const QString &text)
 {
-    // Cut after the secrets are masked, so that no cut leaves part of one.
+    // Cut after the secrets are masked, so that no cut leaves part of one. What a service wrote may hold terminal
+    // commands: they are printed as text.
     QString shown;
     try {
-        shown = Platform::boundedText(redacted(text));
+        shown = Platform::boundedText(Platform::escapedControls(redacted(text)));
     } catch (const std::exception &) {
         shown = Unmaskable;
     }

@@ -13,6 +13,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -39,6 +40,15 @@ bool isStatusError(QNetworkReply::NetworkError error)
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || error == QNetworkReply::ProtocolInvalidOperationError
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+// A text of the status line or a header as the server meant it: UTF-8 when its bytes are valid UTF-8, which many
+// servers write there, else Latin-1, as HTTP defines it.
+QString headerText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 int wholeSeconds(std::chrono::milliseconds duration)
@@ -176,12 +186,14 @@ HttpAnswer HttpTransport::exchange(
     // Any HTTP status is an answer for the SOAP layer to judge (a fault comes with 500), unless the exchange broke
     // off before the whole answer was in: a connection closed or timed out, a broken chunked framing.
     const int statusCode = status.isValid() ? status.toInt() : 0;
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    // Qt reads the reason phrase as Latin-1, which gives its bytes back as they came.
+    const QString reason
+        = headerText(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toLatin1());
     // A redirect is not followed, so its target is what the user needs to hear. (For 307 and 308 Qt also reports
     // that the body could not be sent again, which it never is.)
     if (statusCode >= 300 && statusCode < 400 && reply->hasRawHeader("Location"))
         throw HttpTransportError(
-            SoapErrors::redirected(where, statusCode, reason, QString::fromUtf8(reply->rawHeader("Location"))));
+            SoapErrors::redirected(where, statusCode, reason, headerText(reply->rawHeader("Location"))));
     // A body that the reader refused was cut short on purpose: the answer is still the reader's to judge.
     if (status.isValid() && (refused || error == QNetworkReply::NoError || isStatusError(error))) {
         HttpAnswer answer;

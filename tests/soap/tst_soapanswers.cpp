@@ -16,6 +16,10 @@ namespace {
 
 const QByteArray TypeNs = QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
 
+// A C1 control (CSI, which some terminals obey as ESC [) and a right-to-left override, in UTF-8.
+const QByteArray Csi = "\xc2\x9b";
+const QByteArray RightToLeft = "\xe2\x80\xae";
+
 QByteArray env(const QByteArray &body)
 {
     return SoapFixtures::envelope(body, TypeNs);
@@ -486,6 +490,16 @@ private Q_SLOTS:
             << u"FailureType:Typé|8|||SOAP-ENV:Server"_s;
         QTest::newRow("no-detail") << fault("SOAP-ENV:Client", "Requête invalide") << 500
                                    << u"ERemotableException:Requête invalide|SOAP-ENV:Client"_s;
+        // A fault's text is the user's message: XML lets C1 controls and bidirectional overrides through, which are
+        // shown, not obeyed; its line breaks stay.
+        QTest::newRow("fault-text-with-controls")
+            << fault("SOAP-ENV:" + Csi + "Server", "Panne " + Csi + "2J " + RightToLeft + "fdp.exe\x7f") << 500
+            << u"ERemotableException:Panne \\x9b2J \\u202efdp.exe\\x7f|SOAP-ENV:\\x9bServer"_s;
+        QTest::newRow("fault-text-line-breaks-kept") << fault("SOAP-ENV:Server", "Ligne 1\n\tLigne 2") << 500
+                                                     << u"ERemotableException:Ligne 1\n\tLigne 2|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-text-with-controls")
+            << fault("SOAP-ENV:Server", "Refus " + Csi + "2J", failureDetail("12")) << 500
+            << u"FailureType:Refus \\x9b2J|12|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
         QTest::newRow("unqualified-code")
             << fault("42", "Code maison") << 500 << u"ERemotableException:Code maison|42"_s;
         QTest::newRow("nil-failure-detail") << fault(
