@@ -133,52 +133,65 @@ Unit unitAt(QStringView text, qsizetype at, SecretMask::Decoding decoding)
 }
 
 // A text in the form it is searched in: its characters decoded as `decoding` says and every run of blanks one
-// space, with the place in the text where each of them starts.
+// space. Most characters stand as they are written, so the place of a plain character in the written text is
+// kept only where the two part: from each anchor on, both advance together until the next.
 struct Plain
 {
-    QString text;
-    std::vector<quint32> starts;
-    qsizetype rawSize = 0;
-
-    // Where in the written text the plain characters [from, to) stand.
-    std::pair<qsizetype, qsizetype> rawSpan(qsizetype from, qsizetype to) const
+    struct Anchor
     {
-        const quint32 last = starts[to - 1];
-        while (to < text.size() && starts[to] == last)
-            ++to; // the second half of a character written as one
-        return {starts[from], to < text.size() ? qsizetype(starts[to]) : rawSize};
+        qsizetype plain;
+        qsizetype written;
+    };
+
+    QString text;
+    std::vector<Anchor> anchors {{0, 0}};
+    qsizetype writtenSize = 0;
+
+    qsizetype writtenAt(qsizetype at) const
+    {
+        if (at >= text.size())
+            return writtenSize;
+        const auto next = std::upper_bound(
+            anchors.cbegin(), anchors.cend(), at, [](qsizetype plain, const Anchor &a) { return plain < a.plain; });
+        const Anchor &anchor = *std::prev(next);
+        return anchor.written + (at - anchor.plain);
+    }
+
+    void advance(qsizetype plainSize, qsizetype writtenEnd)
+    {
+        const Anchor &last = anchors.back();
+        if (writtenEnd == last.written + (plainSize - last.plain))
+            return;
+        if (last.plain == plainSize)
+            anchors.back().written = writtenEnd; // the run of blanks that this space stands for goes on
+        else
+            anchors.push_back({plainSize, writtenEnd});
     }
 };
 
 Plain plainForm(QStringView text, SecretMask::Decoding decoding)
 {
-    if (text.size() >= std::numeric_limits<quint32>::max())
-        throw std::length_error("text too long to be masked");
     Plain plain;
-    plain.rawSize = text.size();
+    plain.writtenSize = text.size();
     plain.text.reserve(text.size());
-    plain.starts.reserve(size_t(text.size()));
     bool inBlanks = false;
     for (qsizetype at = 0; at < text.size();) {
         const Unit unit = unitAt(text, at, decoding);
         if (QChar::isSpace(unit.character)) {
-            if (!inBlanks) {
+            if (!inBlanks)
                 plain.text.append(u' ');
-                plain.starts.push_back(quint32(at));
-            }
             inBlanks = true;
         } else {
             inBlanks = false;
             if (QChar::requiresSurrogates(unit.character)) {
                 plain.text.append(QChar(QChar::highSurrogate(unit.character)));
                 plain.text.append(QChar(QChar::lowSurrogate(unit.character)));
-                plain.starts.push_back(quint32(at));
             } else {
                 plain.text.append(QChar(char16_t(unit.character)));
             }
-            plain.starts.push_back(quint32(at));
         }
         at += unit.length;
+        plain.advance(plain.text.size(), at);
     }
     return plain;
 }
@@ -193,6 +206,9 @@ QString needleOf(const QString &secret, SecretMask::Decoding decoding)
 // suffix. With it the search never goes back in the text.
 std::vector<quint32> failureOf(QStringView needle)
 {
+    // Four bytes a character: a table of eight for a secret of megabytes would double the search's memory.
+    if (needle.size() >= qsizetype(std::numeric_limits<quint32>::max()))
+        throw std::length_error("secret too long to be searched");
     std::vector<quint32> failure(size_t(needle.size()), 0);
     quint32 k = 0;
     for (qsizetype i = 1; i < needle.size(); ++i) {
@@ -238,7 +254,7 @@ SecretMask::SecretMask(const QString &secret, const QString &replacement)
         const bool known = std::any_of(m_needles.cbegin(), m_needles.cend(),
             [&](const Needle &needle) { return needle.decoding == decoding && needle.text == text; });
         if (!text.isEmpty() && !known)
-            m_needles.push_back(Needle {decoding, text, {}});
+            m_needles.push_back(Needle {decoding, text});
     };
     // A text that decodes every encoded character gives back the secret as it stands, unless the secret itself holds
     // what reads as an encoded character ("%41", "&lt;") and that part was written as it is. Then the secret is
@@ -269,20 +285,21 @@ QString SecretMask::applyTo(const QString &text) const
         const qsizetype length = needle.text.size();
         if (length > plain->text.size())
             continue;
-        if (needle.failure.empty())
-            needle.failure = failureOf(needle.text);
+        // Made for this search only: a table as long as a secret of megabytes is not kept between lines.
+        const std::vector<quint32> failure = failureOf(needle.text);
         quint32 matched = 0;
         for (qsizetype i = 0; i < plain->text.size(); ++i) {
             const QChar c = plain->text[i];
             while (matched > 0 && c != needle.text[matched])
-                matched = needle.failure[matched - 1];
+                matched = failure[matched - 1];
             if (c == needle.text[matched])
                 ++matched;
             if (matched == quint32(length)) {
-                const auto [from, to] = plain->rawSpan(i + 1 - length, i + 1);
+                const qsizetype from = plain->writtenAt(i + 1 - length);
+                const qsizetype to = plain->writtenAt(i + 1);
                 if (standsAlone(text, from, to))
                     found.emplace_back(from, to);
-                matched = needle.failure[matched - 1];
+                matched = failure[matched - 1];
             }
         }
     }

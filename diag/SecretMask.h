@@ -25,7 +25,7 @@ public:
     /** A blank secret has nothing to mask. */
     bool isEmpty() const { return m_needles.empty(); }
 
-    /** `text` with every occurrence replaced. May raise std::bad_alloc or std::length_error on a huge text. */
+    /** `text` with every occurrence replaced. May raise std::bad_alloc on a huge text. */
     QString applyTo(const QString &text) const;
 
     /** How a text is read before the secret is searched in it. */
@@ -41,7 +41,6 @@ private:
     {
         Decoding decoding; // of the text it is searched in
         QString text;
-        mutable std::vector<quint32> failure; // made at its first search
     };
 
     std::vector<Needle> m_needles;

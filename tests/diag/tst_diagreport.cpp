@@ -199,7 +199,7 @@ private Q_SLOTS:
         // pattern built from the secret would take.
         const qint64 grownKiB = *after - *before;
         qInfo("masking a secret of 1 MB: %lld ms, peak memory %lld kB above the start", elapsed, grownKiB);
-        QVERIFY2(grownKiB < 64 * 1024, qPrintable(u"%1 kB"_s.arg(grownKiB)));
+        QVERIFY2(grownKiB < 32 * 1024, qPrintable(u"%1 kB"_s.arg(grownKiB)));
     }
 
 private:
