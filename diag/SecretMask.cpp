@@ -196,12 +196,6 @@ Plain plainForm(QStringView text, SecretMask::Decoding decoding)
     return plain;
 }
 
-// The secret as a needle: in plain form, without the blanks at its ends, which the line may have trimmed.
-QString needleOf(const QString &secret, SecretMask::Decoding decoding)
-{
-    return plainForm(secret, decoding).text.trimmed();
-}
-
 // Knuth, Morris and Pratt's table: for each prefix, the length of its longest proper prefix that is also its
 // suffix. With it the search never goes back in the text.
 std::vector<quint32> failureOf(QStringView needle)
@@ -235,12 +229,60 @@ char32_t codePointAt(QStringView text, qsizetype at)
     return text[at].unicode();
 }
 
-// Not inside a longer word: no letter or digit just before or just after, in the text as written.
-bool standsAlone(QStringView text, qsizetype from, qsizetype to)
+bool startsAWord(QStringView text, qsizetype at)
 {
-    if (from > 0 && QChar::isLetterOrNumber(codePointBefore(text, from)))
-        return false;
-    return to >= text.size() || !QChar::isLetterOrNumber(codePointAt(text, to));
+    return at == 0 || !QChar::isLetterOrNumber(codePointBefore(text, at));
+}
+
+bool endsAWord(QStringView text, qsizetype at)
+{
+    return at >= text.size() || !QChar::isLetterOrNumber(codePointAt(text, at));
+}
+
+// The places between the characters of written text [from, to), both ends included.
+std::vector<qsizetype> boundaries(QStringView text, qsizetype from, qsizetype to, SecretMask::Decoding decoding)
+{
+    std::vector<qsizetype> places;
+    for (qsizetype at = from; at < to; at += unitAt(text, at, decoding).length)
+        places.push_back(at);
+    places.push_back(to);
+    return places;
+}
+
+// Where the occurrence at plain [from, to) stands in the written text, if it is not inside a longer word: no letter
+// or digit just before or just after it. A secret that begins or ends with blanks takes in the blanks beside it,
+// so that the test is made beyond them, at any place between them (a blank written "%20" ends with a digit).
+std::optional<std::pair<qsizetype, qsizetype>> standingAlone(const Plain &plain, QStringView text, qsizetype from,
+    qsizetype to, SecretMask::Decoding decoding, bool blankStart, bool blankEnd)
+{
+    qsizetype start = plain.writtenAt(from);
+    qsizetype end = plain.writtenAt(to);
+    bool alone = startsAWord(text, start);
+    if (blankStart && from > 0 && plain.text[from - 1] == u' ') {
+        // The earliest place that works, as a scan from the left finds it.
+        for (const qsizetype at : boundaries(text, plain.writtenAt(from - 1), start, decoding)) {
+            if (startsAWord(text, at)) {
+                start = at;
+                alone = true;
+                break;
+            }
+        }
+    }
+    if (!alone)
+        return std::nullopt;
+    alone = endsAWord(text, end);
+    if (blankEnd && to < plain.text.size() && plain.text[to] == u' ') {
+        // The latest place that works: the blanks are taken in as far as they go.
+        for (const qsizetype at : boundaries(text, end, plain.writtenAt(to + 1), decoding)) {
+            if (endsAWord(text, at)) {
+                end = at;
+                alone = true;
+            }
+        }
+    }
+    if (!alone)
+        return std::nullopt;
+    return std::pair {start, end};
 }
 
 } // namespace
@@ -250,23 +292,26 @@ SecretMask::SecretMask(const QString &secret, const QString &replacement)
 {
     if (secret.trimmed().isEmpty())
         return;
-    auto add = [this](Decoding decoding, const QString &text) {
+    // The secret in plain form, without the blanks at its ends, which the line may have trimmed or written in
+    // any form.
+    auto add = [this, &secret](Decoding decoding, Decoding secretDecoding) {
+        const QString plain = plainForm(secret, secretDecoding).text;
+        Needle needle {decoding, plain.trimmed(), plain.startsWith(u' '), plain.endsWith(u' ')};
         const bool known = std::any_of(m_needles.cbegin(), m_needles.cend(),
-            [&](const Needle &needle) { return needle.decoding == decoding && needle.text == text; });
-        if (!text.isEmpty() && !known)
-            m_needles.push_back(Needle {decoding, text});
+            [&](const Needle &other) { return other.decoding == decoding && other.text == needle.text; });
+        if (!needle.text.isEmpty() && !known)
+            m_needles.push_back(std::move(needle));
     };
     // A text that decodes every encoded character gives back the secret as it stands, unless the secret itself holds
     // what reads as an encoded character ("%41", "&lt;") and that part was written as it is. Then the secret is
     // searched in the text read in each of the four ways, as it stands and as that way reads it.
-    const QString literal = needleOf(secret, Literal);
     if (!secret.contains(u'%') && !secret.contains(u'&')) {
-        add(PercentAndXml, literal);
+        add(PercentAndXml, Literal);
         return;
     }
     for (const Decoding decoding : {PercentAndXml, Percent, Xml, Literal}) {
-        add(decoding, literal);
-        add(decoding, needleOf(secret, decoding));
+        add(decoding, Literal);
+        add(decoding, decoding);
     }
 }
 
@@ -295,10 +340,9 @@ QString SecretMask::applyTo(const QString &text) const
             if (c == needle.text[matched])
                 ++matched;
             if (matched == quint32(length)) {
-                const qsizetype from = plain->writtenAt(i + 1 - length);
-                const qsizetype to = plain->writtenAt(i + 1);
-                if (standsAlone(text, from, to))
-                    found.emplace_back(from, to);
+                if (const auto span = standingAlone(
+                        *plain, text, i + 1 - length, i + 1, needle.decoding, needle.blankStart, needle.blankEnd))
+                    found.push_back(*span);
                 matched = failure[matched - 1];
             }
         }

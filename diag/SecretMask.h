@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QList>
 #include <QString>
 
 #include <vector>
@@ -41,6 +40,8 @@ private:
     {
         Decoding decoding; // of the text it is searched in
         QString text;
+        bool blankStart; // the secret begins with blanks, which the line may hold in any form
+        bool blankEnd;
     };
 
     std::vector<Needle> m_needles;

@@ -256,7 +256,7 @@ QVariant readResult(
 {
     if (doc.problem != SoapDocument::Problem::None)
         raiseUnusable(doc, answer);
-    // A receiver that does not understand a header meant for it must not act on the message (SOAP 1.1 4.2.3),
+    // A receiver that does not understand a header meant for it must not act on the message, as SOAP 1.1 says,
     // a fault among the rest.
     if (doc.mandatoryHeader)
         throw SoapError(

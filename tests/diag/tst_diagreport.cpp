@@ -105,6 +105,14 @@ private Q_SLOTS:
         QTest::newRow("blanks-encoded") << u"Mot de Passe"_s << QString()
                                         << u"a=Mot%20de%09Passe b=Mot&#32;de&#x9;Passe"_s << u"a=******** b=********"_s;
         QTest::newRow("blanks-at-the-ends-trimmed") << u" pass "_s << QString() << u"mot=pass."_s << u"mot=********."_s;
+        // Blanks at the secret's ends take in those beside it in the line, however written; "%20" ends with a digit.
+        QTest::newRow("blank-at-the-start-written-encoded") << u" ab"_s << QString() << u"x=%20ab"_s << u"x=********"_s;
+        QTest::newRow("blanks-at-the-start-in-several-forms")
+            << u" ''"_s << QString() << u"[ %20%20&apos;&#X27; ]"_s << u"[******** ]"_s;
+        QTest::newRow("blanks-at-the-end-written-encoded")
+            << u"ab "_s << QString() << u"x=ab%20%20;y"_s << u"x=********;y"_s;
+        QTest::newRow("blank-at-the-end-left-before-a-word")
+            << u"ab "_s << QString() << u"x=ab%20y"_s << u"x=********%20y"_s;
         QTest::newRow("blank-masks-nothing") << u"   "_s << QString() << u"a   b"_s << u"a   b"_s;
         // A secret that holds what reads as an encoded character, written as it is, encoded or escaped.
         QTest::newRow("percent-sequence-as-it-stands")
