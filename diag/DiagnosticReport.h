@@ -2,12 +2,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QList>
-#include <QRegularExpression>
+#include "SecretMask.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QTextStream;
 
@@ -35,6 +36,8 @@ public:
     // Prints the last line, the outcome in one sentence, and returns the exit status.
     int finish(DiagnosticStatus status, const QString &reason);
 
+    // `text` with every secret masked. May raise on a text too large to be searched: line() then prints a notice
+    // instead, never the text.
     QString redacted(const QString &text) const;
 
     // The first characters of a token, enough to compare two runs and too few to reuse it.
@@ -45,14 +48,8 @@ public:
     static QString displayedAddress(const QString &url);
 
 private:
-    struct Mask
-    {
-        QRegularExpression pattern;
-        QString replacement;
-    };
-
     QTextStream &m_out;
     QStringList m_secrets;
-    QList<Mask> m_secretMasks; // in the order the secrets came
-    std::optional<Mask> m_tokenMask;
+    std::vector<SecretMask> m_secretMasks; // in the order the secrets came
+    std::optional<SecretMask> m_tokenMask;
 };

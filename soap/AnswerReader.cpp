@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "AnswerReader.h"
 
+#include "BoundedText.h"
 #include "InvRegistry.h"
 #include "Remotable.h"
 #include "SoapErrors.h"
@@ -152,9 +153,10 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
         const SoapElement *child = fault.firstChild(name);
         return child ? doc.resolve(*child).textContent().trimmed() : QString();
     };
-    const QString code = childText(u"faultcode"_s);
-    const QString message = childText(u"faultstring"_s);
-    const QString actor = childText(u"faultactor"_s);
+    // The fault's texts become the user's message: their controls are written out, their lines kept.
+    const QString code = Platform::escapedControls(childText(u"faultcode"_s), Platform::LineBreaks::Kept);
+    const QString message = Platform::escapedControls(childText(u"faultstring"_s), Platform::LineBreaks::Kept);
+    const QString actor = Platform::escapedControls(childText(u"faultactor"_s), Platform::LineBreaks::Kept);
 
     if (const SoapElement *detail = fault.firstChild(u"detail"_s)) {
         const ValueReader reader(doc);
@@ -254,6 +256,11 @@ QVariant readResult(
 {
     if (doc.problem != SoapDocument::Problem::None)
         raiseUnusable(doc, answer);
+    // A receiver that does not understand a header meant for it must not act on the message, as SOAP 1.1 says,
+    // a fault among the rest.
+    if (doc.mandatoryHeader)
+        throw SoapError(
+            SoapErrors::mustUnderstandHeader(doc.mandatoryHeader->qualifiedName, doc.mandatoryHeader->nameSpace));
 
     // A fault wins wherever it stands among the entries.
     for (const auto &child : doc.body->children) {

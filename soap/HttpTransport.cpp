@@ -5,6 +5,7 @@
 #include "AnswerSink.h"
 #include "BlockingWait.h"
 #include "OneShotUpload.h"
+#include "PeerNameCheck.h"
 #include "SoapErrors.h"
 
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStringDecoder>
 #include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
@@ -32,6 +34,15 @@ bool isStatusError(QNetworkReply::NetworkError error)
     return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
         || error == QNetworkReply::ProtocolInvalidOperationError
         || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+}
+
+// A text of the status line or a header as the server meant it: UTF-8 when its bytes are valid UTF-8, which many
+// servers write there, else Latin-1, as HTTP defines it.
+QString headerText(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 int wholeSeconds(std::chrono::milliseconds duration)
@@ -99,6 +110,7 @@ HttpAnswer HttpTransport::exchange(
     QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
+    const PeerNameCheck peerName(reply, url.host());
     bool tooLarge = false;
     bool overTime = false;
     bool refused = false;
@@ -161,17 +173,21 @@ HttpAnswer HttpTransport::exchange(
         throw HttpTransportError(SoapErrors::answerTooLarge(where, MaxAnswerBytes / (1024 * 1024)));
     if (overTime)
         throw HttpTransportError(SoapErrors::overTime(where, wholeSeconds(m_totalTimeout)));
+    if (peerName.refusal())
+        throw HttpTransportError(SoapErrors::tlsFailed(where, *peerName.refusal()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
     // Any HTTP status is an answer for the SOAP layer to judge (a fault comes with 500), unless the exchange broke
     // off before the whole answer was in: a connection closed or timed out, a broken chunked framing.
     const int statusCode = status.isValid() ? status.toInt() : 0;
-    const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+    // Qt reads the reason phrase as Latin-1, which gives its bytes back as they came.
+    const QString reason
+        = headerText(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().toLatin1());
     // A redirect is not followed, so its target is what the user needs to hear. (For 307 and 308 Qt also reports
     // that the body could not be sent again, which it never is.)
     if (statusCode >= 300 && statusCode < 400 && reply->hasRawHeader("Location"))
         throw HttpTransportError(
-            SoapErrors::redirected(where, statusCode, reason, QString::fromUtf8(reply->rawHeader("Location"))));
+            SoapErrors::redirected(where, statusCode, reason, headerText(reply->rawHeader("Location"))));
     // Without a length or chunks the body ends with the connection, as HTTP/1.1 allows, and only the document tells
     // a whole answer from one cut short. Qt's HTTP thread may take that close for a connection lost before any answer:
     // when the answer is already there as the request goes out, it reads all of it while it still counts the

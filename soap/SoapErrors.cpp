@@ -8,6 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using Platform::boundedText;
+using Platform::shownText;
 
 namespace SoapErrors {
 
@@ -34,7 +35,19 @@ QString hostNotFound(const QString &url, const QString &host)
 
 QString tlsFailed(const QString &url, const QString &detail)
 {
-    return u"La connexion sécurisée au service web « %1 » a échoué : %2"_s.arg(url, detail);
+    return u"La connexion sécurisée au service web « %1 » a échoué : %2"_s.arg(url, shownText(detail));
+}
+
+QString certificateNameMismatch(const QString &host, const QStringList &names, const QStringList &addresses)
+{
+    QStringList identities;
+    for (const QString &name : names)
+        identities.append(u"nom « %1 »"_s.arg(shownText(name)));
+    for (const QString &address : addresses)
+        identities.append(u"adresse IP « %1 »"_s.arg(shownText(address)));
+    const QString presented
+        = identities.isEmpty() ? u"il ne nomme aucun serveur"_s : u"il l'est pour : "_s + identities.join(u", "_s);
+    return u"le certificat du serveur n'est pas établi au nom de « %1 » (%2)."_s.arg(host, presented);
 }
 
 namespace {
@@ -64,7 +77,8 @@ QString closedWithoutAnswer(const QString &url)
 
 QString brokenAnswer(const QString &url, const QString &detail)
 {
-    return u"La réponse du service web « %1 » est arrivée incomplète ou mal découpée : %2"_s.arg(url, detail);
+    return u"La réponse du service web « %1 » est arrivée incomplète ou mal découpée : %2"_s.arg(
+        url, shownText(detail));
 }
 
 QString closedBeforeTheEnd()
@@ -81,7 +95,7 @@ QString httpStatus(const QString &url, int status, const QString &reason)
 {
     QString text = u"Le service web « %1 » a répondu par une erreur HTTP %2"_s.arg(url).arg(status);
     if (!reason.isEmpty())
-        text += u" (%1)"_s.arg(boundedText(reason));
+        text += u" (%1)"_s.arg(shownText(reason));
     return text + u"."_s;
 }
 
@@ -89,13 +103,13 @@ QString redirected(const QString &url, int status, const QString &reason, const 
 {
     QString text = u"Le service web « %1 » a répondu par une redirection HTTP %2"_s.arg(url).arg(status);
     if (!reason.isEmpty())
-        text += u" (%1)"_s.arg(boundedText(reason));
-    return text + u" vers « %1 », qui n'est pas suivie."_s.arg(boundedText(location));
+        text += u" (%1)"_s.arg(shownText(reason));
+    return text + u" vers « %1 », qui n'est pas suivie."_s.arg(shownText(location));
 }
 
 QString exchangeFailed(const QString &url, const QString &detail)
 {
-    return u"L'échange avec le service web « %1 » a échoué : %2"_s.arg(url, detail);
+    return u"L'échange avec le service web « %1 » a échoué : %2"_s.arg(url, shownText(detail));
 }
 
 QString answerTooLarge(const QString &url, qint64 mebibytes)
@@ -106,7 +120,7 @@ QString answerTooLarge(const QString &url, qint64 mebibytes)
 QString notWellFormed(const QString &detail, qint64 line, qint64 column)
 {
     return u"La réponse du service web n'est pas un document XML bien formé : %1 (ligne %2, colonne %3)."_s
-        .arg(boundedText(detail))
+        .arg(shownText(detail))
         .arg(line)
         .arg(column);
 }
@@ -119,7 +133,7 @@ QString notSoapEnvelope()
 QString notSoapAnswer(const QString &mediaType)
 {
     return u"La réponse du service web n'est pas une réponse SOAP : elle est de type « %1 »."_s.arg(
-        boundedText(mediaType));
+        shownText(mediaType));
 }
 
 QString dtdRefused()
@@ -134,27 +148,27 @@ QString noResult(const QString &operation)
 
 QString invalidBoolean(const QString &text)
 {
-    return u"La réponse du service web contient une valeur booléenne invalide : « %1 »."_s.arg(boundedText(text));
+    return u"La réponse du service web contient une valeur booléenne invalide : « %1 »."_s.arg(shownText(text));
 }
 
 QString invalidInteger(const QString &text)
 {
-    return u"La réponse du service web contient un nombre entier invalide : « %1 »."_s.arg(boundedText(text));
+    return u"La réponse du service web contient un nombre entier invalide : « %1 »."_s.arg(shownText(text));
 }
 
 QString invalidEnumeration(const QString &text)
 {
-    return u"La réponse du service web contient une valeur d'énumération inconnue : « %1 »."_s.arg(boundedText(text));
+    return u"La réponse du service web contient une valeur d'énumération inconnue : « %1 »."_s.arg(shownText(text));
 }
 
 QString circularReference(const QString &href)
 {
-    return u"La réponse du service web contient une référence circulaire (« %1 »)."_s.arg(boundedText(href));
+    return u"La réponse du service web contient une référence circulaire (« %1 »)."_s.arg(shownText(href));
 }
 
 QString unknownReference(const QString &href)
 {
-    return u"La réponse du service web contient une référence sans cible (« %1 »)."_s.arg(boundedText(href));
+    return u"La réponse du service web contient une référence sans cible (« %1 »)."_s.arg(shownText(href));
 }
 
 QString tooDeep()
@@ -185,6 +199,15 @@ QString markupTooLong(qint64 mebibytes)
     return u"La réponse du service web contient une balise de plus de %1 Mo : elle n'est pas lue."_s.arg(mebibytes);
 }
 
+QString mustUnderstandHeader(const QString &qualifiedName, const QString &nameSpace)
+{
+    const QString name = nameSpace.isEmpty()
+        ? u"« %1 »"_s.arg(shownText(qualifiedName))
+        : u"« %1 » (espace de noms « %2 »)"_s.arg(shownText(qualifiedName), shownText(nameSpace));
+    return u"La réponse du service web contient l'en-tête SOAP %1, que son destinataire doit comprendre "
+           u"(mustUnderstand) et que le connecteur ne connaît pas : elle est refusée."_s.arg(name);
+}
+
 QString wsdlPortMissing(const QString &location, const QString &service, const QString &port)
 {
     return u"La description WSDL « %1 » ne contient pas le port « %2 » du service « %3 »."_s.arg(
@@ -193,7 +216,7 @@ QString wsdlPortMissing(const QString &location, const QString &service, const Q
 
 QString wsdlUnreadable(const QString &location, const QString &detail)
 {
-    return u"La description WSDL « %1 » ne peut pas être lue : %2"_s.arg(location, boundedText(detail));
+    return u"La description WSDL « %1 » ne peut pas être lue : %2"_s.arg(location, shownText(detail));
 }
 
 } // namespace SoapErrors

@@ -5,6 +5,7 @@
 #include "Exception.h"
 
 #include <QString>
+#include <QStringList>
 
 /** The exchange with the service failed below SOAP: connection, TLS, HTTP status, time-out. */
 class HttpTransportError : public Exception
@@ -35,6 +36,8 @@ QString unsendableText(const QString &operation, const QString &parameter);
 QString connectionRefused(const QString &url);
 QString hostNotFound(const QString &url, const QString &host);
 QString tlsFailed(const QString &url, const QString &detail);
+/** Why a certificate is not the host's: the DNS names and the IP addresses it is for instead. */
+QString certificateNameMismatch(const QString &host, const QStringList &names, const QStringList &addresses);
 QString stalled(const QString &url, int seconds);
 QString overTime(const QString &url, int seconds);
 QString closedWithoutAnswer(const QString &url);
@@ -61,6 +64,8 @@ QString tooManyElements(qint64 limit);
 QString tooManyAttributes(int limit);
 QString tooManyNamespaces(int limit);
 QString markupTooLong(qint64 mebibytes);
+/** A header entry that the answer's receiver must understand: its qualified name and its namespace. */
+QString mustUnderstandHeader(const QString &qualifiedName, const QString &nameSpace);
 
 QString wsdlPortMissing(const QString &location, const QString &service, const QString &port);
 QString wsdlUnreadable(const QString &location, const QString &detail);

@@ -69,6 +69,15 @@ struct SoapDocument
     qint64 line = 0;
     qint64 column = 0;
 
+    /** A Header entry for this receiver that must be understood: none is known here, so its answer is refused. */
+    struct MandatoryHeader
+    {
+        QString qualifiedName; // prefix:local as the answer writes it, or the local name alone
+        QString nameSpace;
+        bool operator==(const MandatoryHeader &) const = default;
+    };
+    std::optional<MandatoryHeader> mandatoryHeader; // the first one
+
     std::unique_ptr<SoapElement> body; // the Body element
     QHash<QString, const SoapElement *> ids; // every element of the body with an id, the first of each id
     QSet<QString> referenced; // every id that an href of the body points to

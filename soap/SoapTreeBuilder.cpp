@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Expat joins a name's namespace and local part with this; no XML name or namespace can hold it.
+// Expat joins a name's namespace, local part and prefix with this; no XML name or namespace can hold it.
 constexpr char NameSeparator = '\x01';
 // Expat takes its input in int-sized pieces.
 constexpr qsizetype MaxPiece = 1024 * 1024;
@@ -31,15 +31,21 @@ struct SplitName
 {
     QByteArrayView nameSpace;
     QByteArrayView local;
+    QByteArrayView prefix;
 };
 
+// "namespace\1local\1prefix", "namespace\1local" (the default namespace) or "local" (none).
 SplitName split(const char *name)
 {
     const QByteArrayView whole(name, qsizetype(std::strlen(name)));
     const qsizetype at = whole.indexOf(NameSeparator);
     if (at < 0)
-        return {{}, whole};
-    return {whole.first(at), whole.sliced(at + 1)};
+        return {{}, whole, {}};
+    const QByteArrayView rest = whole.sliced(at + 1);
+    const qsizetype prefixAt = rest.indexOf(NameSeparator);
+    if (prefixAt < 0)
+        return {whole.first(at), rest, {}};
+    return {whole.first(at), rest.first(prefixAt), rest.sliced(prefixAt + 1)};
 }
 
 std::optional<bool> xmlBoolean(QByteArrayView text)
@@ -63,6 +69,7 @@ struct SoapTreeBuilder::State
     int depth = 0; // of the whole document
     bool rootClosed = false;
     bool ended = false; // no more input: expat has parsed all it was given
+    bool inHeader = false; // the Envelope's Header is open
     qint64 elements = 0;
     bool sawEnvelope = false;
     // Prefix to the namespaces bound to it, the innermost last; the default namespace under the empty prefix.
@@ -183,6 +190,7 @@ struct SoapTreeBuilder::State
             return;
         }
         if (depth == 2) {
+            inHeader = name.nameSpace == envelopeNs && name.local == "Header";
             if (name.nameSpace == envelopeNs && name.local == "Body" && !doc.body) {
                 doc.body = std::make_unique<SoapElement>();
                 doc.body->nameSpace = intern(name.nameSpace);
@@ -191,6 +199,8 @@ struct SoapTreeBuilder::State
             }
             return;
         }
+        if (depth == 3 && inHeader)
+            return noteHeaderEntry(name, attributes, attributeCount);
         if (open.empty())
             return; // inside the Header or an unknown child of the Envelope
 
@@ -223,6 +233,31 @@ struct SoapTreeBuilder::State
         open.push_back(raw);
     }
 
+    // An entry for this receiver (no actor, or the next one) that must be understood is one this client cannot
+    // honour, as it knows no header at all.
+    void noteHeaderEntry(const SplitName &name, const char **attributes, int attributeCount)
+    {
+        if (doc.mandatoryHeader)
+            return;
+        bool mandatory = false;
+        bool forThisReceiver = true;
+        for (int i = 0; i < attributeCount; ++i) {
+            const SplitName attribute = split(attributes[2 * i]);
+            if (attribute.nameSpace != envelopeNs)
+                continue;
+            const QByteArrayView value(attributes[2 * i + 1], qsizetype(std::strlen(attributes[2 * i + 1])));
+            if (attribute.local == "mustUnderstand")
+                mandatory = xmlBoolean(value).value_or(false);
+            else if (attribute.local == "actor")
+                forThisReceiver = value.trimmed() == "http://schemas.xmlsoap.org/soap/actor/next";
+        }
+        if (!mandatory || !forThisReceiver)
+            return;
+        const QString local = QString::fromUtf8(name.local);
+        doc.mandatoryHeader = SoapDocument::MandatoryHeader {
+            name.prefix.isEmpty() ? local : QString::fromUtf8(name.prefix) + u':' + local, intern(name.nameSpace)};
+    }
+
     void endElement()
     {
         // The end of an empty element is reported as standing after its tag, where the next text starts: that text
@@ -232,6 +267,8 @@ struct SoapTreeBuilder::State
         // Elements outside the Body were never opened here.
         if (!open.empty() && qsizetype(open.size()) == depth - 1)
             open.pop_back();
+        if (depth == 2)
+            inHeader = false;
         if (--depth == 0)
             rootClosed = true;
     }
@@ -521,6 +558,8 @@ SoapTreeBuilder::SoapTreeBuilder(TextReading reading)
     d->parser = XML_ParserCreateNS(nullptr, NameSeparator);
     if (!d->parser)
         throw std::bad_alloc();
+    // With its prefix too: a refused header is named as the answer wrote it.
+    XML_SetReturnNSTriplet(d->parser, XML_TRUE);
     XML_SetUserData(d->parser, d.get());
     XML_SetElementHandler(d->parser, onStartElement, onEndElement);
     XML_SetCharacterDataHandler(d->parser, onCharacters);

@@ -34,6 +34,10 @@ const QString Success = u"Résultat : toutes les étapes ont réussi."_s;
 const QString CreateModeSuccess
     = u"Résultat : connexion réussie ; en mode création le diagnostic s'arrête là, sans créer de document."_s;
 
+// A C1 control (CSI, which some terminals obey as ESC [) and a right-to-left override, in UTF-8.
+const QByteArray Csi = "\xc2\x9b";
+const QByteArray RightToLeft = "\xe2\x80\xae";
+
 // A file for the test account in creation mode, aimed at `endpoint` unless it is empty.
 ConfigBuilder configFor(const QUrl &endpoint, const QString &password = Password)
 {
@@ -457,6 +461,141 @@ private Q_SLOTS:
             QVERIFY(m_lines.contains(
                 u"Adresse du service : http://integrateur@127.0.0.1:%1/ws.php (clé Service/Adresse)"_s.arg(
                     endpoint.port())));
+    }
+
+    // What the service writes (a status line, a Location header, a fault, an address) is printed as text: a
+    // reason phrase in UTF-8 is read as such, and no control character reaches the terminal.
+    void serverTextsArePrintedSafely_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<QByteArray>("faultText"); // a fault to the login, when not empty
+        QTest::addColumn<QByteArray>("configuratorUrl"); // the whole session, when not empty
+        QTest::addColumn<QString>("printed"); // a line of the output; %1: the endpoint
+
+        QTest::newRow("redirect-with-escape-sequences")
+            << 302 << QByteArray("Found\x1b[2J") << QByteArray("https://a.example/\x1b]0;titre\x07") << QByteArray()
+            << QByteArray()
+            << u"Échec : erreur de transport : Le service web « %1 » a répondu par une redirection HTTP 302 "
+               u"(Found\\x1b[2J) vers « https://a.example/\\x1b]0;titre\\x07 », qui n'est pas suivie."_s;
+        QTest::newRow("reason-in-utf8") << 503 << QByteArray("\xc3\x89t\xc3\xa9 indisponible\x07") << QByteArray()
+                                        << QByteArray() << QByteArray()
+                                        << u"Échec : erreur de transport : Le service web « %1 » a répondu par une "
+                                           u"erreur HTTP 503 (Été indisponible\\x07)."_s;
+        QTest::newRow("fault-with-c1-controls")
+            << 500 << QByteArray() << QByteArray() << "Panne " + Csi + "2J " + RightToLeft + "fdp.exe" << QByteArray()
+            << u"Échec : faute SOAP SOAP-ENV:Server : Panne \\x9b2J \\u202efdp.exe"_s;
+        QTest::newRow("configurator-address-with-controls")
+            << 200 << QByteArray() << QByteArray() << QByteArray()
+            << "http://127.0.0.1:1/configurateur?x=" + Csi + "2J" + RightToLeft
+            << u"Page du configurateur : http://127.0.0.1:1/configurateur?x=\\x9b2J\\u202e"_s;
+    }
+
+    void serverTextsArePrintedSafely()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reason);
+        QFETCH(QByteArray, location);
+        QFETCH(QByteArray, faultText);
+        QFETCH(QByteArray, configuratorUrl);
+        QFETCH(QString, printed);
+
+        CapturingServer server;
+        server.setHandler([=](const CapturedRequest &request) {
+            if (!configuratorUrl.isEmpty())
+                return reopenWithUrl(request, configuratorUrl);
+            CannedReply reply = CannedReply::xml(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>"
+                    + faultText + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
+                status);
+            if (faultText.isEmpty()) {
+                reply.reason = reason;
+                reply.headers = {{"Content-Type", "text/html"}};
+                if (!location.isEmpty())
+                    reply.headers.append({"Location", location});
+                reply.body = "<html><body>Non</body></html>";
+            }
+            return reply;
+        });
+        const QUrl endpoint = server.url(u"/ws.php"_s);
+        writeConfig(reopenFor(endpoint, "DEV-000001").bytes());
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, configuratorUrl.isEmpty() ? 2 : 0);
+        const QString line = printed.contains(u"%1"_s) ? printed.arg(endpoint.toString()) : printed;
+        QVERIFY2(m_lines.contains(line), qPrintable(m_out));
+        for (const QChar c : std::as_const(m_out)) {
+            const bool control = c.category() == QChar::Other_Control && c != u'\n';
+            const bool bidi = (c >= QChar(0x202A) && c <= QChar(0x202E)) || (c >= QChar(0x2066) && c <= QChar(0x2069));
+            QVERIFY2(!control && !bidi, qPrintable(u"U+%1 printed"_s.arg(c.unicode(), 4, 16, QChar(u'0'))));
+        }
+    }
+
+    // However long a secret, no line shows it and nothing is said about it on the error output.
+    void longSecretsAreMasked_data()
+    {
+        QTest::addColumn<QString>("token"); // answered by the login; empty: the login fails
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines"); // patterns of lines that must be printed
+
+        QString token;
+        for (int i = 0; token.size() < 1200; ++i)
+            token += u"0123456789abcdef"_s.at((i * 7 + i / 16) % 16);
+        QTest::newRow("token-of-1200-characters-in-the-page-address")
+            << token << Password << 0
+            << QStringList {
+                   u"^Connexion \\(compte ACME, identifiant jeanne\\) : OK \\(\\d+ ms\\) ; jeton de session reçu "
+                   u"\\(1200 caractères, « 07e5… »\\)$"_s,
+                   u"^Page du configurateur : http://127\\.0\\.0\\.1:1/configurateur\\?session=07e5…&refProd="
+                   u"PORTE_GAR$"_s};
+        QString password;
+        for (int i = 0; password.size() < 1500; ++i)
+            password += u"Mot2Passe;Diag-é"_s.at((i * 5 + i / 16) % 16);
+        QTest::newRow("password-of-1500-characters-echoed-by-a-fault")
+            << QString() << password << 2
+            << QStringList {u"^Échec : faute SOAP SOAP-ENV:Server : Le mot de passe \\*{8} est refusé\\.$"_s};
+    }
+
+    void longSecretsAreMasked()
+    {
+        QFETCH(QString, token);
+        QFETCH(QString, password);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+
+        CapturingServer server;
+        server.setHandler([token, password](const CapturedRequest &request) {
+            if (token.isEmpty())
+                return CannedReply::xml(
+                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                    "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Le mot de passe "
+                        + password.toUtf8()
+                        + " est refus\xc3\xa9.</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>\n",
+                    500);
+            const QByteArray operation = SoapFixtures::operationOf(request);
+            if (operation == "authenticatePlinthor")
+                return CannedReply::xml(soapAnswer(operation, "string", token.toUtf8()));
+            return reopenWithUrl(
+                request, "http://127.0.0.1:1/configurateur?session=" + token.toUtf8() + "&amp;refProd=PORTE_GAR");
+        });
+        writeConfig(reopenFor(server.url(u"/ws.php"_s), "DEV-000001", password).bytes());
+        run({m_configPath});
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(m_exitCode, exitCode);
+        for (const QString &line : std::as_const(lines))
+            QVERIFY2(hasLine(line), qPrintable(m_out));
+        const QString secret = token.isEmpty() ? password : token;
+        QVERIFY2(!m_out.contains(secret) && !m_err.contains(secret), qPrintable(m_out.left(2000)));
+        QVERIFY2(m_err.size() < 1000, qPrintable(m_err.left(1000)));
     }
 
     // A service's megabytes are cut to one readable line.

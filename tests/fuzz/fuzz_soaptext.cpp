@@ -69,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             compare(*doc.body, *reference.body, input, slice);
         else if (doc.body || reference.body)
             differ("body", input, slice);
+        if (doc.problem == SoapDocument::Problem::None && doc.mandatoryHeader != reference.mandatoryHeader)
+            differ("mandatory header", input, slice);
     }
     return 0;
 }

@@ -17,6 +17,10 @@ namespace {
 
 const QByteArray TypeNs = QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
 
+// A C1 control (CSI, which some terminals obey as ESC [) and a right-to-left override, in UTF-8.
+const QByteArray Csi = "\xc2\x9b";
+const QByteArray RightToLeft = "\xe2\x80\xae";
+
 QByteArray env(const QByteArray &body)
 {
     return SoapFixtures::envelope(body, TypeNs);
@@ -25,6 +29,13 @@ QByteArray env(const QByteArray &body)
 QByteArray saveAnswer(const QByteArray &result)
 {
     return SoapFixtures::answer("save", result, TypeNs);
+}
+
+// An answer of save whose envelope carries `entries` in its Header, before the Body.
+QByteArray withHeader(const QByteArray &entries, const QByteArray &answer = saveAnswer("<return>DEV-1</return>"))
+{
+    return QByteArray(answer).replace(
+        "<SOAP-ENV:Body>", "<SOAP-ENV:Header>" + entries + "</SOAP-ENV:Header><SOAP-ENV:Body>");
 }
 
 QByteArray fault(const QByteArray &code, const QByteArray &text, const QByteArray &detail = {})
@@ -213,6 +224,51 @@ private Q_SLOTS:
                                          << 200 << u"value:crème"_s;
 
         // The answer entry is the one SOAP-ENC:root names; entries marked otherwise and referenced values never are.
+        // A header entry that the receiver must understand, and that this client knows none of, refuses the answer;
+        // one for another actor, or that may be ignored, is ignored.
+        const QString mustUnderstand
+            = u"SoapError:"_s + SoapErrors::mustUnderstandHeader(u"t:Transaction"_s, u"urn:transaction"_s);
+        QTest::newRow("header-must-understand")
+            << withHeader("<t:Transaction xmlns:t=\"urn:transaction\" SOAP-ENV:mustUnderstand=\"1\">5</t:Transaction>")
+            << 200 << mustUnderstand;
+        QTest::newRow("header-must-understand-for-the-next-actor")
+            << withHeader("<t:Transaction xmlns:t=\"urn:transaction\" SOAP-ENV:mustUnderstand=\"1\""
+                          " SOAP-ENV:actor=\"http://schemas.xmlsoap.org/soap/actor/next\">5</t:Transaction>")
+            << 200 << mustUnderstand;
+        QTest::newRow("header-must-understand-true")
+            << withHeader("<t:Transaction xmlns:t=\"urn:transaction\" SOAP-ENV:mustUnderstand=\" true \"/>") << 200
+            << mustUnderstand;
+        QTest::newRow("header-must-understand-after-others")
+            << withHeader("<a:Info xmlns:a=\"urn:a\">x</a:Info><b:Trace xmlns:b=\"urn:b\" "
+                          "SOAP-ENV:mustUnderstand=\"0\"/><Session xmlns=\"urn:session\" "
+                          "SOAP-ENV:mustUnderstand=\"1\"><id>9</id></Session>")
+            << 200 << u"SoapError:"_s + SoapErrors::mustUnderstandHeader(u"Session"_s, u"urn:session"_s);
+        QTest::newRow("header-must-understand-without-namespace")
+            << withHeader("<Transaction SOAP-ENV:mustUnderstand=\"1\"/>") << 200
+            << u"SoapError:"_s + SoapErrors::mustUnderstandHeader(u"Transaction"_s, QString());
+        // Header processing comes first: a fault in the body does not make the header understood.
+        QTest::newRow("header-must-understand-beside-a-fault") << withHeader(
+            "<t:Transaction xmlns:t=\"urn:transaction\" SOAP-ENV:mustUnderstand=\"1\"/>",
+            fault("SOAP-ENV:Server", "Panne")) << 200 << mustUnderstand;
+        QTest::newRow("header-must-understand-for-another-actor")
+            << withHeader("<t:Transaction xmlns:t=\"urn:transaction\" SOAP-ENV:mustUnderstand=\"1\""
+                          " SOAP-ENV:actor=\"urn:passerelle\">5</t:Transaction>")
+            << 200 << u"value:DEV-1"_s;
+        QTest::newRow("header-may-be-ignored")
+            << withHeader("<t:Transaction xmlns:t=\"urn:transaction\" SOAP-ENV:mustUnderstand=\"0\">5</t:Transaction>")
+            << 200 << u"value:DEV-1"_s;
+        QTest::newRow("header-without-must-understand")
+            << withHeader("<t:Transaction xmlns:t=\"urn:transaction\">5</t:Transaction>") << 200 << u"value:DEV-1"_s;
+        // Only the attribute of the envelope's namespace, on an entry itself, says so.
+        QTest::newRow("must-understand-of-another-namespace")
+            << withHeader("<t:Transaction xmlns:t=\"urn:transaction\" t:mustUnderstand=\"1\" mustUnderstand=\"1\"/>")
+            << 200 << u"value:DEV-1"_s;
+        QTest::newRow("must-understand-inside-an-entry") << withHeader(
+            "<t:Transaction xmlns:t=\"urn:transaction\"><t:id SOAP-ENV:mustUnderstand=\"1\">5</t:id>"
+            "</t:Transaction>") << 200 << u"value:DEV-1"_s;
+        QTest::newRow("must-understand-in-the-body")
+            << saveAnswer("<return SOAP-ENV:mustUnderstand=\"1\">DEV-1</return>") << 200 << u"value:DEV-1"_s;
+
         QTest::newRow("root-1-names-the-answer")
             << env("<decoy><return>LEURRE</return></decoy>"
                    "<ns1:saveResponse SOAP-ENC:root=\"1\"><return>DEV-1</return></ns1:saveResponse>")
@@ -481,6 +537,16 @@ private Q_SLOTS:
             << u"FailureType:Typé|8|||SOAP-ENV:Server"_s;
         QTest::newRow("no-detail") << fault("SOAP-ENV:Client", "Requête invalide") << 500
                                    << u"ERemotableException:Requête invalide|SOAP-ENV:Client"_s;
+        // A fault's text is the user's message: XML lets C1 controls and bidirectional overrides through, which are
+        // shown, not obeyed; its line breaks stay.
+        QTest::newRow("fault-text-with-controls")
+            << fault("SOAP-ENV:" + Csi + "Server", "Panne " + Csi + "2J " + RightToLeft + "fdp.exe\x7f") << 500
+            << u"ERemotableException:Panne \\x9b2J \\u202efdp.exe\\x7f|SOAP-ENV:\\x9bServer"_s;
+        QTest::newRow("fault-text-line-breaks-kept") << fault("SOAP-ENV:Server", "Ligne 1\n\tLigne 2") << 500
+                                                     << u"ERemotableException:Ligne 1\n\tLigne 2|SOAP-ENV:Server"_s;
+        QTest::newRow("failure-text-with-controls")
+            << fault("SOAP-ENV:Server", "Refus " + Csi + "2J", failureDetail("12")) << 500
+            << u"FailureType:Refus \\x9b2J|12|Session inconnue|jeton périmé|SOAP-ENV:Server"_s;
         QTest::newRow("unqualified-code")
             << fault("42", "Code maison") << 500 << u"ERemotableException:Code maison|42"_s;
         QTest::newRow("nil-failure-detail") << fault(

@@ -21,6 +21,10 @@ namespace {
 
 const QByteArray TypeNs = QString::fromUtf16(QuorvaneContract::TypeNamespace).toUtf8();
 
+// A C1 control (CSI, which some terminals obey as ESC [) and a right-to-left override, in UTF-8.
+const QByteArray Csi = "\xc2\x9b";
+const QByteArray RightToLeft = "\xe2\x80\xae";
+
 QByteArray wsdlWithAddress(const QString &service, const QString &port, const QString &address)
 {
     return "<?xml version=\"1.0\"?><definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\""
@@ -160,6 +164,57 @@ private Q_SLOTS:
             SoapErrors::redirected(url, status, QString::fromLatin1(reason), QString::fromLatin1(location)));
         QVERIFY(SoapErrors::redirected(url, status, QString(), u"L"_s).contains(u"« L »"_s));
         QCOMPARE(m_server->requests().size(), 1);
+    }
+
+    // What the server writes in its status line and its Location header reaches the user's message as text: a
+    // reason phrase in UTF-8 is read as such, and control characters are shown, not obeyed.
+    void serverTextsShownSafely_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reason"); // the bytes of the status line
+        QTest::addColumn<QByteArray>("location"); // none when empty
+        QTest::addColumn<QString>("expected"); // %1: the endpoint
+
+        QTest::newRow("reason-in-utf8") << 503 << QByteArray("\xc3\x89t\xc3\xa9 indisponible") << QByteArray()
+                                        << u"Le service web « %1 » a répondu par une erreur HTTP 503 (Été "
+                                           u"indisponible)."_s;
+        QTest::newRow("reason-in-latin1") << 503 << QByteArray("\xc9t\xe9 indisponible") << QByteArray()
+                                          << u"Le service web « %1 » a répondu par une erreur HTTP 503 (Été "
+                                             u"indisponible)."_s;
+        QTest::newRow("reason-with-escape-sequences")
+            << 502 << QByteArray("Oops\x1b[2J\x1b]0;titre\x07") << QByteArray()
+            << u"Le service web « %1 » a répondu par une erreur HTTP 502 (Oops\\x1b[2J\\x1b]0;titre\\x07)."_s;
+        QTest::newRow("reason-with-c1-control-and-bidi-override")
+            << 500 << "Erreur " + Csi + "31m " + RightToLeft + "fdp.exe" << QByteArray()
+            << u"Le service web « %1 » a répondu par une erreur HTTP 500 (Erreur \\x9b31m \\u202efdp.exe)."_s;
+        QTest::newRow("location-with-escape-sequences")
+            << 302 << QByteArray("Found") << QByteArray("https://a.example/\x1b[2J\x07")
+            << u"Le service web « %1 » a répondu par une redirection HTTP 302 (Found) vers « "
+               u"https://a.example/\\x1b[2J\\x07 », qui n'est pas suivie."_s;
+        QTest::newRow("location-in-utf8-reason-in-utf8")
+            << 301 << QByteArray("D\xc3\xa9plac\xc3\xa9") << QByteArray("https://a.example/\xc3\xa9t\xc3\xa9")
+            << u"Le service web « %1 » a répondu par une redirection HTTP 301 (Déplacé) vers « https://a.example/été "
+               u"», "
+               u"qui n'est pas suivie."_s;
+    }
+
+    void serverTextsShownSafely()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reason);
+        QFETCH(QByteArray, location);
+        QFETCH(QString, expected);
+        CannedReply reply;
+        reply.status = status;
+        reply.reason = reason;
+        reply.headers = {{"Content-Type", "text/html"}};
+        if (!location.isEmpty())
+            reply.headers.append({"Location", location});
+        reply.body = "<html><body>Non</body></html>";
+        m_server->setReply(reply);
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
+        QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }), expected.arg(url));
     }
 
     // Qt's HTTP layer sends a request again by itself when the connection closes before any answer, on a fresh
