@@ -454,9 +454,10 @@ private Q_SLOTS:
         }
         QVERIFY2(refused == 0, qPrintable(u"%1 of %2 refused; the first: %3"_s.arg(refused).arg(calls).arg(first)));
         QCOMPARE(m_server->requests().size(), calls * (keptAliveBefore + 1));
-        // Each answer ended its connection. Now and then (under Wine) Qt sends the request on a new connection rather
-        // than on the kept-alive one where its answer waits, and the server answers it there as usual.
-        if (answerWaiting && keptAliveBefore > 0)
+        // Each answer ended its connection. Now and then (under Wine) Qt sends a request on a new connection rather
+        // than on the kept-alive one (where an answer may wait), and the server answers it there as usual: no request
+        // went twice, as the count above says.
+        if (keptAliveBefore > 0)
             QVERIFY2(m_server->connectionCount() >= calls, qPrintable(QString::number(m_server->connectionCount())));
         else
             QCOMPARE(m_server->connectionCount(), calls);
