@@ -14,6 +14,9 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -95,41 +98,130 @@ QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTim
     return answer.body;
 }
 
+namespace {
+
+// What the answer's head says of its length, once Qt has read it.
+struct HeadCheck
+{
+    QString refusal; // empty when the head can be read
+    std::optional<qint64> ownLength; // a length that Qt does not apply, so the body is ended here
+};
+
+bool allDigits(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+HeadCheck checkHead(QNetworkReply *reply, const QString &where)
+{
+    HeadCheck check;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return check;
+    const int code = status.toInt();
+    // Qt 6.4 skips 100 alone: any other interim status ends the exchange as if it were the answer, and the real
+    // answer that follows on the connection is lost to this layer.
+    if (code >= 100 && code < 200) {
+        check.refusal = SoapErrors::interimAnswer(
+            where, code, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        return check;
+    }
+    // A head that Qt's parser refuses (too many fields, a field too long, a line without a colon) comes through
+    // with no field at all: the body would then be read until the server closes, without a length or a type.
+    if (reply->rawHeaderList().isEmpty()) {
+        check.refusal = SoapErrors::unreadableHeaders(where);
+        return check;
+    }
+    if (!reply->hasRawHeader("Content-Length"))
+        return check;
+    // Fields repeated are joined with commas. Equal values are one length (RFC 9112 allows them); different ones,
+    // or one that is not a number, leave the body's end unknown.
+    const QByteArray raw = reply->rawHeader("Content-Length");
+    const QList<QByteArray> values = raw.split(',');
+    std::optional<qint64> length;
+    for (const QByteArray &value : values) {
+        const QByteArray digits = value.trimmed();
+        bool ok = false;
+        const qint64 number = allDigits(digits) ? digits.toLongLong(&ok) : -1;
+        if (!ok || (length && *length != number)) {
+            check.refusal = SoapErrors::invalidContentLength(where, QString::fromLatin1(raw));
+            return check;
+        }
+        length = number;
+    }
+    // Qt takes the first field of several, but not one field that lists the value twice: that one it ignores and
+    // reads until the close, which a kept-alive connection never brings.
+    if (values.size() > 1 && !reply->header(QNetworkRequest::ContentLengthHeader).isValid())
+        check.ownLength = length;
+    return check;
+}
+
+} // namespace
+
 HttpAnswer HttpTransport::exchange(
     QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
+    const QString where = url.toString();
     bool tooLarge = false;
     bool overTime = false;
     bool refused = false;
+    bool headChecked = false;
+    bool lengthReached = false;
+    HeadCheck head;
     qint64 passedOn = 0;
+    QByteArray kept; // the body, when no sink takes it
+    auto checkTheHead = [&] {
+        if (headChecked || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            return;
+        headChecked = true;
+        head = checkHead(reply, where);
+        if (!head.refusal.isEmpty() && !reply->isFinished())
+            reply->abort();
+    };
     // The body goes on as it arrives, so that neither Qt nor this layer holds it whole.
     auto passOn = [&] {
-        if (!sink || refused || tooLarge)
+        checkTheHead();
+        if (refused || tooLarge || lengthReached || !head.refusal.isEmpty())
             return;
-        const QByteArray bytes = reply->readAll();
-        if (passedOn == 0 && !bytes.isEmpty()) {
+        QByteArray bytes = reply->readAll();
+        if (head.ownLength) {
+            // Past the length comes no part of this answer.
+            if (bytes.size() >= *head.ownLength - passedOn) {
+                bytes.truncate(*head.ownLength - passedOn);
+                lengthReached = true;
+            }
+        }
+        if (passedOn == 0 && !bytes.isEmpty() && sink) {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid())
+            if (head.ownLength)
+                sink->expectSize(*head.ownLength);
+            else if (length.isValid())
                 sink->expectSize(length.toLongLong());
         }
         passedOn += bytes.size();
         if (passedOn > MaxAnswerBytes) {
             tooLarge = true;
             reply->abort();
+        } else if (!sink) {
+            kept += bytes;
         } else if (!bytes.isEmpty() && !sink->write(bytes)) {
             refused = true;
             reply->abort();
         }
+        if (lengthReached && !reply->isFinished())
+            reply->abort();
     };
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, passOn);
-        // Qt's HTTP thread takes the bound only once the request is under way, hence with the answer's headers.
-        if (sink)
-            QObject::connect(
-                reply, &QNetworkReply::metaDataChanged, &loop, [reply] { reply->setReadBufferSize(ReadAheadBytes); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+            // Qt's HTTP thread takes the bound only once the request is under way, hence with the answer's headers.
+            if (sink)
+                reply->setReadBufferSize(ReadAheadBytes);
+            checkTheHead();
+        });
         // The announced length tells at once; without one the bytes received do.
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
             if (!tooLarge && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
@@ -156,7 +248,11 @@ HttpAnswer HttpTransport::exchange(
     }
     passOn();
 
-    const QString where = url.toString();
+    if (!head.refusal.isEmpty()) {
+        // What the connection still holds (the rest of an answer Qt could not frame) must not answer the next call.
+        m_manager->clearConnectionCache();
+        throw HttpTransportError(head.refusal);
+    }
     if (tooLarge)
         throw HttpTransportError(SoapErrors::answerTooLarge(where, MaxAnswerBytes / (1024 * 1024)));
     if (overTime)
@@ -183,8 +279,8 @@ HttpAnswer HttpTransport::exchange(
         = status.isValid() && !chunked && !reply->header(QNetworkRequest::ContentLengthHeader).isValid();
     const bool closed = error == QNetworkReply::NoError || isStatusError(error)
         || error == QNetworkReply::ContentReSendError || error == QNetworkReply::RemoteHostClosedError;
-    bool whole = error == QNetworkReply::NoError;
-    if (sink && endedByClosing && closed && !refused && passedOn > 0) {
+    bool whole = error == QNetworkReply::NoError || lengthReached;
+    if (sink && !lengthReached && endedByClosing && closed && !refused && passedOn > 0) {
         if (!sink->endsWhole())
             throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::closedBeforeTheEnd()));
         whole = true;
@@ -197,7 +293,7 @@ HttpAnswer HttpTransport::exchange(
         answer.reason = reason;
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (!sink)
-            answer.body = reply->readAll();
+            answer.body = kept;
         // Qt ends a chunked body at a chunk size it cannot read, without an error: nothing arrived then.
         const bool nothingArrived = sink ? passedOn == 0 : answer.body.isEmpty();
         if (nothingArrived && chunked)

@@ -103,6 +103,26 @@ QString answerTooLarge(const QString &url, qint64 mebibytes)
     return u"La réponse du service web « %1 » est trop volumineuse : elle dépasse %2 Mo."_s.arg(url).arg(mebibytes);
 }
 
+QString interimAnswer(const QString &url, int status, const QString &reason)
+{
+    QString text = u"Le service web « %1 » a envoyé une réponse intermédiaire HTTP %2"_s.arg(url).arg(status);
+    if (!reason.isEmpty())
+        text += u" (%1)"_s.arg(boundedText(reason));
+    return text + u" avant sa réponse, qui n'a pas pu être lue ; l'appel n'a pas été renvoyé."_s;
+}
+
+QString unreadableHeaders(const QString &url)
+{
+    return u"Les en-têtes HTTP de la réponse du service web « %1 » sont illisibles (plus de 100 champs, une ligne "
+           u"trop longue ou une ligne sans deux-points) : la réponse est refusée."_s.arg(url);
+}
+
+QString invalidContentLength(const QString &url, const QString &value)
+{
+    return u"La réponse du service web « %1 » annonce une longueur invalide (Content-Length « %2 ») : elle est "
+           u"refusée."_s.arg(url, boundedText(value));
+}
+
 QString notWellFormed(const QString &detail, qint64 line, qint64 column)
 {
     return u"La réponse du service web n'est pas un document XML bien formé : %1 (ligne %2, colonne %3)."_s

@@ -45,6 +45,9 @@ QString httpStatus(const QString &url, int status, const QString &reason);
 QString redirected(const QString &url, int status, const QString &reason, const QString &location);
 QString exchangeFailed(const QString &url, const QString &detail);
 QString answerTooLarge(const QString &url, qint64 mebibytes);
+QString interimAnswer(const QString &url, int status, const QString &reason);
+QString unreadableHeaders(const QString &url);
+QString invalidContentLength(const QString &url, const QString &value);
 
 QString notWellFormed(const QString &detail, qint64 line, qint64 column);
 QString notSoapEnvelope();

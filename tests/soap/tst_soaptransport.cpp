@@ -503,6 +503,75 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().size(), answerWaiting ? 2 * Calls : Calls);
     }
 
+    // Answers as real servers shape them, byte for byte: each ends at once, with the result or a message that says
+    // what was wrong, and the request went once. The next call, on a fresh connection, is answered as usual.
+    void rawAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("head"); // status line and fields, without the empty line
+        QTest::addColumn<bool>("thenClose");
+        QTest::addColumn<QString>("expected"); // the result, or the message with @ for the address
+        const QByteArray body = SoapFixtures::answer("save", "<return>DEV-1</return>", TypeNs);
+        const QByteArray length = QByteArray::number(body.size());
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n";
+        const QByteArray lengthOk = ok + "Content-Length: " + length + "\r\n";
+        const QString result = u"DEV-1"_s;
+        QTest::newRow("plain-kept-alive") << lengthOk << false << result;
+        QTest::newRow("interim-102-before-200") << "HTTP/1.1 102 Processing\r\n\r\n" + lengthOk << false
+                                                << SoapErrors::interimAnswer(u"@"_s, 102, u"Processing"_s);
+        QTest::newRow("interim-103-before-200") << "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n"
+                + lengthOk << false << SoapErrors::interimAnswer(u"@"_s, 103, u"Early Hints"_s);
+        QByteArray manyFields = lengthOk;
+        for (int i = 0; i < 101; ++i)
+            manyFields += "X-Champ-" + QByteArray::number(i) + ": v\r\n";
+        QTest::newRow("header-101-more-fields-kept-alive")
+            << manyFields << false << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("header-line-of-130-kB") << lengthOk + "X-Long: " + QByteArray(130 * 1024, 'a') + "\r\n"
+                                               << false << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("header-line-without-colon") << lengthOk + "Ligne sans separateur\r\n"
+                                                   << false << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("header-line-without-colon-ended-by-closing") << ok + "Ligne sans separateur\r\n"
+                                                                    << true << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("content-length-listed-twice-equal") << ok + "Content-Length: " + length + ", " + length + "\r\n"
+                                                           << false << result;
+        QTest::newRow("content-length-two-fields-equal") << lengthOk + "Content-Length: " + length + "\r\n"
+                                                         << false << result;
+        QTest::newRow("content-length-two-fields-different")
+            << lengthOk + "Content-Length: " + QByteArray::number(body.size() + 5) + "\r\n"
+            << false
+            << SoapErrors::invalidContentLength(
+                   u"@"_s, QString::fromLatin1(length + ", ") + QString::number(body.size() + 5));
+        QTest::newRow("content-length-negative") << ok + "Content-Length: -1\r\n"
+                                                 << true << SoapErrors::invalidContentLength(u"@"_s, u"-1"_s);
+        QTest::newRow("content-length-not-a-number") << ok + "Content-Length: 12abc\r\n"
+                                                     << true << SoapErrors::invalidContentLength(u"@"_s, u"12abc"_s);
+    }
+
+    void rawAnswers()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, thenClose);
+        QFETCH(QString, expected);
+        const QByteArray body = SoapFixtures::answer("save", "<return>DEV-1</return>", TypeNs);
+        const CannedReply raw = CannedReply::rawBytes(head + "\r\n" + body, thenClose);
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return m_server->requests().size() == 1 ? raw : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(30));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(20));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        QElapsedTimer clock;
+        clock.start();
+        QString outcome;
+        const QString message = transportErrorOf([&] { outcome = service->save(u"S"_s); });
+        QCOMPARE(message == u"no error"_s ? outcome : message, QString(expected).replace(u"@"_s, url));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(service->createDocument(u"S"_s));
+        QCOMPARE(m_server->requests().size(), 2);
+    }
+
     void tlsHandshakeFailure()
     {
         if (!QSslSocket::supportsSsl())
