@@ -23,6 +23,8 @@ namespace {
 // What Qt may hold of a body that goes to a sink before this layer has taken it. Without a bound its HTTP thread,
 // faster than any reader, piles up tens of megabytes of a large quote, and they are handed over in one piece.
 constexpr qint64 ReadAheadBytes = 1024 * 1024;
+constexpr qint64 CompressedReadAheadBytes = 64 * 1024;
+constexpr qint64 ReadSliceBytes = 1024 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
@@ -64,6 +66,9 @@ QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::millisecond
     // A redirect is an answer like any other, never followed: a POST must not wander to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(idleTimeout.count()));
+    // Qt refuses a compressed body past 10 MiB that expands more than 40 times, which a large repetitive quote
+    // does; the connector's own limit on the decompressed bytes (MaxAnswerBytes) decides instead.
+    request.setDecompressedSafetyCheckThreshold(-1);
     return request;
 }
 
@@ -112,6 +117,23 @@ bool allDigits(QByteArrayView text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The encodings that Qt asks for and decodes: gzip and deflate always, brotli and zstd where Qt was built with them
+// (Debian's Qt has both; the Windows build's Qt has neither).
+bool decodedByQt(const QByteArray &encoding)
+{
+    if (encoding == "gzip" || encoding == "deflate")
+        return true;
+#if QT_CONFIG(brotli)
+    if (encoding == "br")
+        return true;
+#endif
+#ifdef ZEMBREL_QT_DECODES_ZSTD
+    if (encoding == "zstd")
+        return true;
+#endif
+    return false;
+}
+
 HeadCheck checkHead(QNetworkReply *reply, const QString &where)
 {
     HeadCheck check;
@@ -131,6 +153,27 @@ HeadCheck checkHead(QNetworkReply *reply, const QString &where)
     if (reply->rawHeaderList().isEmpty()) {
         check.refusal = SoapErrors::unreadableHeaders(where);
         return check;
+    }
+    // Qt decodes one encoding it knows and passes anything else on as it came, which the reader would then take
+    // for broken XML.
+    if (reply->hasRawHeader("Content-Encoding")) {
+        const QByteArray raw = reply->rawHeader("Content-Encoding");
+        QList<QByteArray> encodings;
+        for (const QByteArray &value : raw.split(',')) {
+            const QByteArray encoding = value.trimmed().toLower();
+            if (!encoding.isEmpty() && encoding != "identity")
+                encodings.append(encoding);
+        }
+        if (encodings.size() > 1) {
+            check.refusal = SoapErrors::compressedAnswerUnreadable(
+                where, SoapErrors::compressionStacked(QString::fromLatin1(raw)));
+            return check;
+        }
+        if (encodings.size() == 1 && !decodedByQt(encodings.constFirst())) {
+            check.refusal = SoapErrors::compressedAnswerUnreadable(
+                where, SoapErrors::compressionUnknown(QString::fromLatin1(encodings.constFirst())));
+            return check;
+        }
     }
     if (!reply->hasRawHeader("Content-Length"))
         return check;
@@ -168,6 +211,7 @@ HttpAnswer HttpTransport::exchange(
     bool refused = false;
     bool headChecked = false;
     bool lengthReached = false;
+    bool undecodable = false;
     HeadCheck head;
     qint64 passedOn = 0;
     QByteArray kept; // the body, when no sink takes it
@@ -179,48 +223,74 @@ HttpAnswer HttpTransport::exchange(
         if (!head.refusal.isEmpty() && !reply->isFinished())
             reply->abort();
     };
-    // The body goes on as it arrives, so that neither Qt nor this layer holds it whole.
+    // The body goes on as it arrives, so that neither Qt nor this layer holds it whole. It is taken in slices: what
+    // Qt holds of a compressed body it decompresses as it is read, and a few megabytes of a gzip bomb would be
+    // gigabytes in one read.
     auto passOn = [&] {
         checkTheHead();
-        if (refused || tooLarge || lengthReached || !head.refusal.isEmpty())
-            return;
-        QByteArray bytes = reply->readAll();
-        if (head.ownLength) {
-            // Past the length comes no part of this answer.
-            if (bytes.size() >= *head.ownLength - passedOn) {
-                bytes.truncate(*head.ownLength - passedOn);
-                lengthReached = true;
+        for (;;) {
+            if (refused || tooLarge || lengthReached || undecodable || !head.refusal.isEmpty())
+                return;
+            QByteArray bytes = reply->read(ReadSliceBytes);
+            if (bytes.isEmpty())
+                return;
+            if (head.ownLength) {
+                // Past the length comes no part of this answer.
+                if (bytes.size() >= *head.ownLength - passedOn) {
+                    bytes.truncate(*head.ownLength - passedOn);
+                    lengthReached = true;
+                }
             }
+            if (passedOn == 0 && sink) {
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (head.ownLength)
+                    sink->expectSize(*head.ownLength);
+                else if (length.isValid())
+                    sink->expectSize(length.toLongLong());
+            }
+            passedOn += bytes.size();
+            if (passedOn > MaxAnswerBytes) {
+                tooLarge = true;
+                reply->abort();
+            } else if (!sink) {
+                kept += bytes;
+            } else if (!bytes.isEmpty() && !sink->write(bytes)) {
+                refused = true;
+                reply->abort();
+            }
+            if (lengthReached && !reply->isFinished())
+                reply->abort();
         }
-        if (passedOn == 0 && !bytes.isEmpty() && sink) {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (head.ownLength)
-                sink->expectSize(*head.ownLength);
-            else if (length.isValid())
-                sink->expectSize(length.toLongLong());
-        }
-        passedOn += bytes.size();
-        if (passedOn > MaxAnswerBytes) {
-            tooLarge = true;
-            reply->abort();
-        } else if (!sink) {
-            kept += bytes;
-        } else if (!bytes.isEmpty() && !sink->write(bytes)) {
-            refused = true;
-            reply->abort();
-        }
-        if (lengthReached && !reply->isFinished())
-            reply->abort();
     };
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, passOn);
+        // Qt's HTTP thread takes a bound on what it holds only once the request is under way. Until the answer's
+        // headers tell whether its body is compressed, the bound is that of a compressed body: Qt decompresses all it
+        // holds at once (and once more to count it) before this layer sees a byte, and 64 KiB of a gzip bomb is
+        // already 64 MiB of text. A plain body is then read ahead further when a sink takes it.
+        QObject::connect(reply, &QNetworkReply::requestSent, &loop, [reply] {
+            if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                reply->setReadBufferSize(CompressedReadAheadBytes);
+        });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
-            // Qt's HTTP thread takes the bound only once the request is under way, hence with the answer's headers.
-            if (sink)
-                reply->setReadBufferSize(ReadAheadBytes);
+            if (reply->hasRawHeader("Content-Encoding"))
+                reply->setReadBufferSize(CompressedReadAheadBytes);
+            else
+                reply->setReadBufferSize(sink ? ReadAheadBytes : 0);
             checkTheHead();
+        });
+        // Qt reports a body it cannot decompress with the error it also gives an unknown 4xx status, and keeps the
+        // exchange going: it ends here, at once.
+        QObject::connect(reply, &QNetworkReply::errorOccurred, &loop, [&](QNetworkReply::NetworkError code) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (code == QNetworkReply::UnknownContentError && (status < 400 || status >= 500)
+                && reply->hasRawHeader("Content-Encoding") && !tooLarge && head.refusal.isEmpty()) {
+                undecodable = true;
+                if (!reply->isFinished())
+                    reply->abort();
+            }
         });
         // The announced length tells at once; without one the bytes received do.
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
@@ -252,6 +322,10 @@ HttpAnswer HttpTransport::exchange(
         // What the connection still holds (the rest of an answer Qt could not frame) must not answer the next call.
         m_manager->clearConnectionCache();
         throw HttpTransportError(head.refusal);
+    }
+    if (undecodable && !tooLarge) {
+        m_manager->clearConnectionCache();
+        throw HttpTransportError(SoapErrors::compressedAnswerUnreadable(where, SoapErrors::compressionCorrupt()));
     }
     if (tooLarge)
         throw HttpTransportError(SoapErrors::answerTooLarge(where, MaxAnswerBytes / (1024 * 1024)));

@@ -123,6 +123,27 @@ QString invalidContentLength(const QString &url, const QString &value)
            u"refusée."_s.arg(url, boundedText(value));
 }
 
+QString compressedAnswerUnreadable(const QString &url, const QString &detail)
+{
+    return u"La réponse compressée du service web « %1 » ne peut pas être décompressée : %2"_s.arg(url, detail);
+}
+
+QString compressionCorrupt()
+{
+    return u"les données compressées sont corrompues ou leur somme de contrôle (CRC) est fausse."_s;
+}
+
+QString compressionStacked(const QString &encodings)
+{
+    return u"elle annonce plusieurs compressions l'une sur l'autre (Content-Encoding « %1 »), ce qui n'est pas "
+           u"accepté."_s.arg(boundedText(encodings));
+}
+
+QString compressionUnknown(const QString &encoding)
+{
+    return u"la compression « %1 » est inconnue."_s.arg(boundedText(encoding));
+}
+
 QString notWellFormed(const QString &detail, qint64 line, qint64 column)
 {
     return u"La réponse du service web n'est pas un document XML bien formé : %1 (ligne %2, colonne %3)."_s

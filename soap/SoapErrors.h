@@ -48,6 +48,10 @@ QString answerTooLarge(const QString &url, qint64 mebibytes);
 QString interimAnswer(const QString &url, int status, const QString &reason);
 QString unreadableHeaders(const QString &url);
 QString invalidContentLength(const QString &url, const QString &value);
+QString compressedAnswerUnreadable(const QString &url, const QString &detail);
+QString compressionCorrupt();
+QString compressionStacked(const QString &encodings);
+QString compressionUnknown(const QString &encoding);
 
 QString notWellFormed(const QString &detail, qint64 line, qint64 column);
 QString notSoapEnvelope();

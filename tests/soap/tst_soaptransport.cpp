@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <array>
+
 Q_DECLARE_METATYPE(CannedReply::Delivery)
 
 using namespace NS_quorvane_plinthor;
@@ -50,6 +52,42 @@ QString transportErrorOf(const std::function<void()> &call)
         return u"other error: "_s + e.Message();
     }
     return u"no error"_s;
+}
+
+quint32 crc32Of(QByteArrayView data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : data)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// One gzip member (RFC 1952): qCompress's zlib stream without its length, header and checksum is the raw deflate
+// data that gzip wraps.
+QByteArray gzipped(const QByteArray &data, bool wrongCrc = false)
+{
+    const QByteArray zlib = qCompress(data, 9);
+    const QByteArray deflated = zlib.sliced(4 + 2, zlib.size() - 4 - 2 - 4);
+    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10) + deflated
+        + littleEndian32(crc32Of(data) ^ (wrongCrc ? 1u : 0u)) + littleEndian32(quint32(data.size()));
 }
 
 } // namespace
@@ -568,6 +606,92 @@ private Q_SLOTS:
         QCOMPARE(message == u"no error"_s ? outcome : message, QString(expected).replace(u"@"_s, url));
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(service->createDocument(u"S"_s));
+        QCOMPARE(m_server->requests().size(), 2);
+    }
+
+    // Compressed answers: the connector's own size limit decides however well an answer compresses, counted on the
+    // decompressed bytes, and a body that cannot be decompressed says so. Each on a kept-alive connection, where a
+    // body whose end is missed would wait for the idle limit.
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<qint64>("resultChars"); // -1: a message is expected
+        QTest::addColumn<QString>("message");
+        const QByteArray envelope = SoapFixtures::answer("save", "<return>@</return>", TypeNs);
+        const qsizetype at = envelope.indexOf('@');
+        const QByteArray small = SoapFixtures::answer("save", "<return>DEV-1</return>", TypeNs);
+        QTest::newRow("gzip-small") << QByteArray("gzip") << gzipped(small) << qint64(5) << QString();
+        QTest::newRow("deflate-small") << QByteArray("deflate") << qCompress(small).sliced(4) << qint64(5) << QString();
+        {
+            // 60 MB of text that compresses far better than 40:1, as a repetitive quote does.
+            constexpr qint64 Size = 60LL * 1000 * 1000;
+            QByteArray quote = envelope.first(at);
+            quote.reserve(Size + envelope.size());
+            while (quote.size() < at + Size)
+                quote += "ligne de devis : porte de garage ; ";
+            const qint64 chars = quote.size() - at;
+            quote += envelope.sliced(at + 1);
+            const QByteArray wire = gzipped(quote);
+            QVERIFY2(quote.size() / wire.size() > 40, qPrintable(QString::number(quote.size() / wire.size())));
+            QTest::newRow("gzip-60-MB-ratio-over-40") << QByteArray("gzip") << wire << chars << QString();
+        }
+        {
+            // 5 GiB of text in 5 MB: gzip members one after the other, each a mebibyte of it.
+            constexpr qint64 Member = 1024 * 1024;
+            QByteArray first = envelope.first(at);
+            first += QByteArray(Member - first.size(), 'a');
+            const QByteArray next = gzipped(QByteArray(Member, 'a'));
+            QByteArray wire = gzipped(first);
+            for (int i = 1; i < 5 * 1024; ++i)
+                wire += next;
+            QTest::newRow("gzip-bomb-5-GiB")
+                << QByteArray("gzip") << wire << qint64(-1) << SoapErrors::answerTooLarge(u"@"_s, 100);
+        }
+        QByteArray corrupt = gzipped(small);
+        for (qsizetype i = 12; i < corrupt.size() - 8; i += 3)
+            corrupt[i] = char(corrupt[i] ^ 0x5A);
+        QTest::newRow("gzip-corrupt") << QByteArray("gzip") << corrupt << qint64(-1)
+                                      << SoapErrors::compressedAnswerUnreadable(
+                                             u"@"_s, SoapErrors::compressionCorrupt());
+        QTest::newRow("gzip-bad-crc") << QByteArray("gzip") << gzipped(small, true) << qint64(-1)
+                                      << SoapErrors::compressedAnswerUnreadable(
+                                             u"@"_s, SoapErrors::compressionCorrupt());
+        QTest::newRow("gzip-listed-twice")
+            << QByteArray("gzip, gzip") << gzipped(gzipped(small)) << qint64(-1)
+            << SoapErrors::compressedAnswerUnreadable(u"@"_s, SoapErrors::compressionStacked(u"gzip, gzip"_s));
+        QTest::newRow("unknown-encoding")
+            << QByteArray("compress") << small << qint64(-1)
+            << SoapErrors::compressedAnswerUnreadable(u"@"_s, SoapErrors::compressionUnknown(u"compress"_s));
+    }
+
+    void compressedAnswers()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, wire);
+        QFETCH(qint64, resultChars);
+        QFETCH(QString, message);
+        const CannedReply raw = CannedReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                                      "Content-Encoding: "
+            + encoding + "\r\nContent-Length: " + QByteArray::number(wire.size()) + "\r\n\r\n" + wire);
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return m_server->requests().size() == 1 ? raw : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(60));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(30));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 chars = -1;
+        const QString error = transportErrorOf([&] { chars = service->save(u"S"_s).size(); });
+        QCOMPARE(error, resultChars < 0 ? QString(message).replace(u"@"_s, url) : u"no error"_s);
+        QCOMPARE(chars, resultChars);
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(m_server->requests().at(0).header("Accept-Encoding").contains("gzip"),
+            m_server->requests().at(0).header("Accept-Encoding").constData());
         QVERIFY(service->createDocument(u"S"_s));
         QCOMPARE(m_server->requests().size(), 2);
     }
