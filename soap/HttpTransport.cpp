@@ -9,6 +9,7 @@
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -199,6 +200,26 @@ HeadCheck checkHead(QNetworkReply *reply, const QString &where)
     return check;
 }
 
+// The proxy that carries the exchange with `url`, as "host:port", or nothing when it goes straight to the server.
+QString proxyOf(const QUrl &url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    if (proxies.isEmpty())
+        return {};
+    const QNetworkProxy &proxy = proxies.constFirst();
+    if (proxy.type() != QNetworkProxy::HttpProxy && proxy.type() != QNetworkProxy::Socks5Proxy)
+        return {};
+    return u"%1:%2"_s.arg(proxy.hostName()).arg(proxy.port());
+}
+
+// The scheme of the first challenge, as the peer names it ("Basic", "NTLM"...).
+QString schemeOf(const QByteArray &challenge)
+{
+    const QByteArray trimmed = challenge.trimmed();
+    const qsizetype end = trimmed.indexOf(' ');
+    return QString::fromLatin1(end < 0 ? trimmed : trimmed.first(end));
+}
+
 } // namespace
 
 HttpAnswer HttpTransport::exchange(
@@ -212,6 +233,8 @@ HttpAnswer HttpTransport::exchange(
     bool headChecked = false;
     bool lengthReached = false;
     bool undecodable = false;
+    bool requestSent = false;
+    const QString proxy = proxyOf(url);
     HeadCheck head;
     qint64 passedOn = 0;
     QByteArray kept; // the body, when no sink takes it
@@ -270,7 +293,8 @@ HttpAnswer HttpTransport::exchange(
         // headers tell whether its body is compressed, the bound is that of a compressed body: Qt decompresses all it
         // holds at once (and once more to count it) before this layer sees a byte, and 64 KiB of a gzip bomb is
         // already 64 MiB of text. A plain body is then read ahead further when a sink takes it.
-        QObject::connect(reply, &QNetworkReply::requestSent, &loop, [reply] {
+        QObject::connect(reply, &QNetworkReply::requestSent, &loop, [reply, &requestSent] {
+            requestSent = true;
             if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
                 reply->setReadBufferSize(CompressedReadAheadBytes);
         });
@@ -375,6 +399,20 @@ HttpAnswer HttpTransport::exchange(
         return answer;
     }
 
+    // Through a proxy, a connection refused or closed is the proxy's: the service itself was never reached.
+    if (!proxy.isEmpty()) {
+        if (error == QNetworkReply::ProxyConnectionClosedError
+            || (!status.isValid()
+                && (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError)))
+            throw HttpTransportError(SoapErrors::proxyClosed(where, proxy));
+        // A tunnel (https) that the proxy refuses comes as an unknown network error, before anything was sent.
+        if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::ProxyConnectionRefusedError
+            || (error == QNetworkReply::UnknownNetworkError && !status.isValid() && !requestSent))
+            throw HttpTransportError(SoapErrors::proxyRefused(where, proxy));
+        if (error == QNetworkReply::ProxyAuthenticationRequiredError)
+            throw HttpTransportError(
+                SoapErrors::proxyAsksAuthentication(where, proxy, schemeOf(reply->rawHeader("Proxy-Authenticate"))));
+    }
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         throw HttpTransportError(SoapErrors::connectionRefused(where));

@@ -123,6 +123,27 @@ QString invalidContentLength(const QString &url, const QString &value)
            u"refusée."_s.arg(url, boundedText(value));
 }
 
+QString proxyRefused(const QString &url, const QString &proxy)
+{
+    return u"Impossible de joindre le service web « %1 » : le proxy « %2 » a refusé la connexion."_s.arg(url, proxy);
+}
+
+QString proxyClosed(const QString &url, const QString &proxy)
+{
+    return u"Le proxy « %2 » a fermé la connexion sans transmettre de réponse du service web « %1 » ; l'appel n'a pas "
+           u"été renvoyé."_s.arg(url, proxy);
+}
+
+QString proxyAsksAuthentication(const QString &url, const QString &proxy, const QString &scheme)
+{
+    QString text = u"Le proxy « %1 » demande une authentification"_s.arg(proxy);
+    if (!scheme.isEmpty())
+        text += u" (%1)"_s.arg(boundedText(scheme));
+    return text
+        + u" pour joindre le service web « %1 », que le connecteur ne fournit pas ; l'appel n'a pas été "
+          u"renvoyé."_s.arg(url);
+}
+
 QString compressedAnswerUnreadable(const QString &url, const QString &detail)
 {
     return u"La réponse compressée du service web « %1 » ne peut pas être décompressée : %2"_s.arg(url, detail);

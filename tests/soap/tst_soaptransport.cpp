@@ -7,6 +7,8 @@
 #include "quorvane_plinthor.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -694,6 +696,66 @@ private Q_SLOTS:
             m_server->requests().at(0).header("Accept-Encoding").constData());
         QVERIFY(service->createDocument(u"S"_s));
         QCOMPARE(m_server->requests().size(), 2);
+    }
+
+    // A proxy that fails is named with what it did, at once: refused, closed without an answer, or asked for
+    // credentials that the connector does not have. The proxy is the application's, as the system's would be.
+    void proxyFailures_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("proxyDoes"); // refuse, close, 407, 407-close
+        QTest::addColumn<QString>("expected"); // @ for the address, # for the proxy
+        QTest::newRow("http-proxy-refuses") << u"http"_s << u"refuse"_s << SoapErrors::proxyRefused(u"@"_s, u"#"_s);
+        QTest::newRow("http-proxy-closes") << u"http"_s << u"close"_s << SoapErrors::proxyClosed(u"@"_s, u"#"_s);
+        QTest::newRow("http-proxy-asks-basic")
+            << u"http"_s << u"407"_s << SoapErrors::proxyAsksAuthentication(u"@"_s, u"#"_s, u"Basic"_s);
+        QTest::newRow("https-proxy-refuses") << u"https"_s << u"refuse"_s << SoapErrors::proxyRefused(u"@"_s, u"#"_s);
+        // The challenge of a tunnel's 407 stays inside Qt: the scheme is not known there.
+        QTest::newRow("https-proxy-asks-basic-then-closes")
+            << u"https"_s << u"407-close"_s << SoapErrors::proxyAsksAuthentication(u"@"_s, u"#"_s, QString());
+        QTest::newRow("https-proxy-asks-basic-kept-alive")
+            << u"https"_s << u"407"_s << SoapErrors::proxyAsksAuthentication(u"@"_s, u"#"_s, QString());
+    }
+
+    void proxyFailures()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QString, proxyDoes);
+        QFETCH(QString, expected);
+        if (scheme == u"https"_s && !QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        const quint16 port = proxyDoes == u"refuse"_s ? closedPort() : m_server->port();
+        m_server->setHandler([&](const CapturedRequest &request) {
+            if (m_server->requests().size() == 1)
+                return SoapFixtures::plausibleAnswer(request, TypeNs);
+            if (proxyDoes == u"close"_s) {
+                CannedReply close;
+                close.delivery = CannedReply::Delivery::CloseAfterRequest;
+                return close;
+            }
+            return CannedReply::rawBytes("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                         "Proxy-Authenticate: Basic realm=\"mandataire\"\r\nContent-Length: 0\r\n\r\n",
+                proxyDoes == u"407-close"_s);
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(30));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(20));
+        // The transport takes the system's proxy configuration when it is made: it exists before the proxy is set.
+        QVERIFY(MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString(), &rio)->createDocument(u"S"_s));
+        const QString url = scheme + u"://service.invalid/ws"_s;
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = transportErrorOf([&] { service->save(u"S"_s); });
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QCOMPARE(message, QString(expected).replace(u"@"_s, url).replace(u"#"_s, u"127.0.0.1:%1"_s.arg(port)));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        if (proxyDoes != u"refuse"_s) {
+            QCOMPARE(m_server->requests().size(), 2);
+            QCOMPARE(
+                m_server->requests().at(1).method, scheme == u"https"_s ? QByteArray("CONNECT") : QByteArray("POST"));
+        }
     }
 
     void tlsHandshakeFailure()
