@@ -70,6 +70,10 @@ QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::millisecond
     // Qt refuses a compressed body past 10 MiB that expands more than 40 times, which a large repetitive quote
     // does; the connector's own limit on the decompressed bytes (MaxAnswerBytes) decides instead.
     request.setDecompressedSafetyCheckThreshold(-1);
+    // The connector answers no authentication challenge, neither with the credentials of an address (user:pass@) nor
+    // with the user's logon: Qt would send the request again to answer it, which a one-shot body refuses, and the
+    // challenge would be lost behind « closed without an answer ». Qt hands the challenge over at once instead.
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     return request;
 }
 
@@ -118,6 +122,28 @@ bool allDigits(QByteArrayView text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// The proxy that carries the exchange with `url`, as "host:port", or nothing when it goes straight to the server.
+QString proxyOf(const QUrl &url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    if (proxies.isEmpty())
+        return {};
+    const QNetworkProxy &proxy = proxies.constFirst();
+    if (proxy.type() != QNetworkProxy::HttpProxy && proxy.type() != QNetworkProxy::Socks5Proxy)
+        return {};
+    return u"%1:%2"_s.arg(proxy.hostName()).arg(proxy.port());
+}
+
+// The scheme of the first challenge, as the peer names it ("Basic", "NTLM"...).
+QString schemeOf(const QByteArray &challenge)
+{
+    const QByteArray trimmed = challenge.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && trimmed.at(end) != ' ' && trimmed.at(end) != ',')
+        ++end;
+    return QString::fromLatin1(trimmed.first(end));
+}
+
 // The encodings that Qt asks for and decodes: gzip and deflate always, brotli and zstd where Qt was built with them
 // (Debian's Qt has both; the Windows build's Qt has neither).
 bool decodedByQt(const QByteArray &encoding)
@@ -135,7 +161,7 @@ bool decodedByQt(const QByteArray &encoding)
     return false;
 }
 
-HeadCheck checkHead(QNetworkReply *reply, const QString &where)
+HeadCheck checkHead(QNetworkReply *reply, const QString &where, const QString &proxy)
 {
     HeadCheck check;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -147,6 +173,15 @@ HeadCheck checkHead(QNetworkReply *reply, const QString &where)
     if (code >= 100 && code < 200) {
         check.refusal = SoapErrors::interimAnswer(
             where, code, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        return check;
+    }
+    if (code == 401) {
+        check.refusal = SoapErrors::serverAsksAuthentication(where, schemeOf(reply->rawHeader("WWW-Authenticate")));
+        return check;
+    }
+    if (code == 407 && !proxy.isEmpty()) {
+        check.refusal
+            = SoapErrors::proxyAsksAuthentication(where, proxy, schemeOf(reply->rawHeader("Proxy-Authenticate")));
         return check;
     }
     // A head that Qt's parser refuses (too many fields, a field too long, a line without a colon) comes through
@@ -200,26 +235,6 @@ HeadCheck checkHead(QNetworkReply *reply, const QString &where)
     return check;
 }
 
-// The proxy that carries the exchange with `url`, as "host:port", or nothing when it goes straight to the server.
-QString proxyOf(const QUrl &url)
-{
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    if (proxies.isEmpty())
-        return {};
-    const QNetworkProxy &proxy = proxies.constFirst();
-    if (proxy.type() != QNetworkProxy::HttpProxy && proxy.type() != QNetworkProxy::Socks5Proxy)
-        return {};
-    return u"%1:%2"_s.arg(proxy.hostName()).arg(proxy.port());
-}
-
-// The scheme of the first challenge, as the peer names it ("Basic", "NTLM"...).
-QString schemeOf(const QByteArray &challenge)
-{
-    const QByteArray trimmed = challenge.trimmed();
-    const qsizetype end = trimmed.indexOf(' ');
-    return QString::fromLatin1(end < 0 ? trimmed : trimmed.first(end));
-}
-
 } // namespace
 
 HttpAnswer HttpTransport::exchange(
@@ -242,7 +257,7 @@ HttpAnswer HttpTransport::exchange(
         if (headChecked || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             return;
         headChecked = true;
-        head = checkHead(reply, where);
+        head = checkHead(reply, where, proxy);
         if (!head.refusal.isEmpty() && !reply->isFinished())
             reply->abort();
     };

@@ -123,6 +123,14 @@ QString invalidContentLength(const QString &url, const QString &value)
            u"refusée."_s.arg(url, boundedText(value));
 }
 
+QString serverAsksAuthentication(const QString &url, const QString &scheme)
+{
+    QString text = u"Le service web « %1 » demande une authentification"_s.arg(url);
+    if (!scheme.isEmpty())
+        text += u" (%1)"_s.arg(boundedText(scheme));
+    return text + u", que le connecteur ne fournit pas ; l'appel n'a pas été renvoyé."_s;
+}
+
 QString proxyRefused(const QString &url, const QString &proxy)
 {
     return u"Impossible de joindre le service web « %1 » : le proxy « %2 » a refusé la connexion."_s.arg(url, proxy);

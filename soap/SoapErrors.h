@@ -48,6 +48,7 @@ QString answerTooLarge(const QString &url, qint64 mebibytes);
 QString interimAnswer(const QString &url, int status, const QString &reason);
 QString unreadableHeaders(const QString &url);
 QString invalidContentLength(const QString &url, const QString &value);
+QString serverAsksAuthentication(const QString &url, const QString &scheme);
 QString proxyRefused(const QString &url, const QString &proxy);
 QString proxyClosed(const QString &url, const QString &proxy);
 QString proxyAsksAuthentication(const QString &url, const QString &proxy, const QString &scheme);

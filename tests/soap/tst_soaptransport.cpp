@@ -596,9 +596,11 @@ private Q_SLOTS:
         m_server->setHandler([&](const CapturedRequest &request) {
             return m_server->requests().size() == 1 ? raw : SoapFixtures::plausibleAnswer(request, TypeNs);
         });
-        m_server->closeConnectionsAfter(std::chrono::seconds(30));
+        m_server->closeConnectionsAfter(std::chrono::seconds(50));
+        // Far below the idle limit, which a body read to a close that never comes would reach. Qt reads a head byte by
+        // byte: under Wine a 130 kB line takes seconds.
         THTTPRIO rio;
-        rio.setIdleTimeout(std::chrono::seconds(20));
+        rio.setIdleTimeout(std::chrono::seconds(40));
         const QString url = m_server->url(u"/ws"_s).toString();
         _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
         QElapsedTimer clock;
@@ -606,7 +608,7 @@ private Q_SLOTS:
         QString outcome;
         const QString message = transportErrorOf([&] { outcome = service->save(u"S"_s); });
         QCOMPARE(message == u"no error"_s ? outcome : message, QString(expected).replace(u"@"_s, url));
-        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_server->requests().size(), 1);
         QVERIFY(service->createDocument(u"S"_s));
         QCOMPARE(m_server->requests().size(), 2);
@@ -691,7 +693,8 @@ private Q_SLOTS:
         const QString error = transportErrorOf([&] { chars = service->save(u"S"_s).size(); });
         QCOMPARE(error, resultChars < 0 ? QString(message).replace(u"@"_s, url) : u"no error"_s);
         QCOMPARE(chars, resultChars);
-        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        // Well below the idle limit that a stalled exchange reaches: a bomb takes some 2 s here, 12 s under Wine.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
         QVERIFY2(m_server->requests().at(0).header("Accept-Encoding").contains("gzip"),
             m_server->requests().at(0).header("Accept-Encoding").constData());
         QVERIFY(service->createDocument(u"S"_s));
@@ -756,6 +759,64 @@ private Q_SLOTS:
             QCOMPARE(
                 m_server->requests().at(1).method, scheme == u"https"_s ? QByteArray("CONNECT") : QByteArray("POST"));
         }
+    }
+
+    // A server or a proxy that asks for authentication is named with the scheme it asks for, and the request
+    // goes once: the connector answers no challenge, with the credentials of an address or without.
+    void authenticationChallenges_data()
+    {
+        QTest::addColumn<bool>("viaProxy");
+        QTest::addColumn<QList<QByteArray>>("challenges");
+        QTest::addColumn<bool>("credentials"); // user:pass@ in the service's or the proxy's address
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("server-ntlm") << false << QList<QByteArray> {"NTLM"} << false << u"NTLM"_s;
+        QTest::newRow("server-negotiate-then-ntlm")
+            << false << QList<QByteArray> {"Negotiate", "NTLM"} << false << u"Negotiate"_s;
+        QTest::newRow("server-basic-address-with-credentials")
+            << false << QList<QByteArray> {"Basic realm=\"plateforme\""} << true << u"Basic"_s;
+        QTest::newRow("proxy-ntlm") << true << QList<QByteArray> {"NTLM"} << false << u"NTLM"_s;
+        QTest::newRow("proxy-basic-address-with-credentials")
+            << true << QList<QByteArray> {"Basic realm=\"mandataire\""} << true << u"Basic"_s;
+    }
+
+    void authenticationChallenges()
+    {
+        QFETCH(bool, viaProxy);
+        QFETCH(QList<QByteArray>, challenges);
+        QFETCH(bool, credentials);
+        QFETCH(QString, scheme);
+        QByteArray head = viaProxy ? "HTTP/1.1 407 Proxy Authentication Required\r\n" : "HTTP/1.1 401 Unauthorized\r\n";
+        for (const QByteArray &challenge : challenges)
+            head += (viaProxy ? "Proxy-Authenticate: " : "WWW-Authenticate: ") + challenge + "\r\n";
+        const CannedReply challenge = CannedReply::rawBytes(head + "Content-Length: 0\r\n\r\n");
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return viaProxy && m_server->requests().size() == 1 ? SoapFixtures::plausibleAnswer(request, TypeNs)
+                                                                : challenge;
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(30));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(20));
+        QUrl address = viaProxy ? QUrl(u"http://service.invalid/ws"_s) : m_server->url(u"/ws"_s);
+        if (credentials && !viaProxy)
+            address.setUserInfo(u"jeanne:secret"_s);
+        if (viaProxy) {
+            // The transport takes the system's proxy configuration when it is made: it exists before the proxy.
+            QVERIFY(MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString(), &rio)->createDocument(u"S"_s));
+        }
+        const QString url = address.toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        if (viaProxy)
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, m_server->port(),
+                credentials ? u"jeanne"_s : QString(), credentials ? u"secret"_s : QString()));
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = transportErrorOf([&] { service->save(u"S"_s); });
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QCOMPARE(message,
+            viaProxy ? SoapErrors::proxyAsksAuthentication(url, u"127.0.0.1:%1"_s.arg(m_server->port()), scheme)
+                     : SoapErrors::serverAsksAuthentication(url, scheme));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server->requests().size(), viaProxy ? 2 : 1);
     }
 
     void tlsHandshakeFailure()
