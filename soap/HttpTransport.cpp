@@ -10,11 +10,15 @@
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
+
+#include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +26,8 @@ namespace {
 // What Qt may hold of a body that goes to a sink before this layer has taken it. Without a bound its HTTP thread,
 // faster than any reader, piles up tens of megabytes of a large quote, and they are handed over in one piece.
 constexpr qint64 ReadAheadBytes = 1024 * 1024;
+constexpr qint64 CompressedReadAheadBytes = 64 * 1024;
+constexpr qint64 ReadSliceBytes = 1024 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;
@@ -72,6 +78,13 @@ QNetworkRequest HttpTransport::request(const QUrl &url, std::chrono::millisecond
     // A redirect is an answer like any other, never followed: a POST must not wander to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(idleTimeout.count()));
+    // Qt refuses a compressed body past 10 MiB that expands more than 40 times, which a large repetitive quote
+    // does; the connector's own limit on the decompressed bytes (MaxAnswerBytes) decides instead.
+    request.setDecompressedSafetyCheckThreshold(-1);
+    // The connector answers no authentication challenge, neither with the credentials of an address (user:pass@) nor
+    // with the user's logon: Qt would send the request again to answer it, which a one-shot body refuses, and the
+    // challenge would be lost behind « closed without an answer ». Qt hands the challenge over at once instead.
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     return request;
 }
 
@@ -102,46 +115,236 @@ QByteArray HttpTransport::get(const QUrl &url, std::chrono::milliseconds idleTim
     dropIdleConnections();
     HttpAnswer answer = exchange(m_manager->get(request(url, idleTimeout)), url, idleTimeout, nullptr);
     if (answer.status != 200)
-        throw HttpTransportError(SoapErrors::httpStatus(url.toString(), answer.status, answer.reason));
+        throw HttpTransportError(
+            SoapErrors::httpStatus(url.toString(QUrl::RemovePassword), answer.status, answer.reason));
     return answer.body;
 }
+
+namespace {
+
+// What the answer's head says of its length, once Qt has read it.
+struct HeadCheck
+{
+    QString refusal; // empty when the head can be read
+    std::optional<qint64> ownLength; // a length that Qt does not apply, so the body is ended here
+};
+
+bool allDigits(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The proxy that carries the exchange with `url`, as "host:port", or nothing when it goes straight to the server.
+QString proxyOf(const QUrl &url)
+{
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    if (proxies.isEmpty())
+        return {};
+    const QNetworkProxy &proxy = proxies.constFirst();
+    if (proxy.type() != QNetworkProxy::HttpProxy && proxy.type() != QNetworkProxy::Socks5Proxy)
+        return {};
+    return u"%1:%2"_s.arg(proxy.hostName()).arg(proxy.port());
+}
+
+// The scheme of the first challenge, as the peer names it ("Basic", "NTLM"...).
+QString schemeOf(const QByteArray &challenge)
+{
+    const QByteArray trimmed = challenge.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size() && trimmed.at(end) != ' ' && trimmed.at(end) != ',')
+        ++end;
+    return QString::fromLatin1(trimmed.first(end));
+}
+
+// The encodings that Qt asks for and decodes: gzip and deflate always, brotli and zstd where Qt was built with them
+// (Debian's Qt has both; the Windows build's Qt has neither).
+bool decodedByQt(const QByteArray &encoding)
+{
+    if (encoding == "gzip" || encoding == "deflate")
+        return true;
+#if QT_CONFIG(brotli)
+    if (encoding == "br")
+        return true;
+#endif
+#ifdef ZEMBREL_QT_DECODES_ZSTD
+    if (encoding == "zstd")
+        return true;
+#endif
+    return false;
+}
+
+HeadCheck checkHead(QNetworkReply *reply, const QString &where, const QString &proxy)
+{
+    HeadCheck check;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        return check;
+    const int code = status.toInt();
+    // Qt 6.4 skips 100 alone: any other interim status ends the exchange as if it were the answer, and the real
+    // answer that follows on the connection is lost to this layer.
+    if (code >= 100 && code < 200) {
+        check.refusal = SoapErrors::interimAnswer(
+            where, code, reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        return check;
+    }
+    if (code == 401) {
+        check.refusal = SoapErrors::serverAsksAuthentication(where, schemeOf(reply->rawHeader("WWW-Authenticate")));
+        return check;
+    }
+    if (code == 407 && !proxy.isEmpty()) {
+        check.refusal
+            = SoapErrors::proxyAsksAuthentication(where, proxy, schemeOf(reply->rawHeader("Proxy-Authenticate")));
+        return check;
+    }
+    // A head that Qt's parser refuses (too many fields, a field too long, a line without a colon) comes through
+    // with no field at all: the body would then be read until the server closes, without a length or a type.
+    if (reply->rawHeaderList().isEmpty()) {
+        check.refusal = SoapErrors::unreadableHeaders(where);
+        return check;
+    }
+    // Qt decodes one encoding it knows and passes anything else on as it came, which the reader would then take
+    // for broken XML.
+    if (reply->hasRawHeader("Content-Encoding")) {
+        const QByteArray raw = reply->rawHeader("Content-Encoding");
+        QList<QByteArray> encodings;
+        for (const QByteArray &value : raw.split(',')) {
+            const QByteArray encoding = value.trimmed().toLower();
+            if (!encoding.isEmpty() && encoding != "identity")
+                encodings.append(encoding);
+        }
+        if (encodings.size() > 1) {
+            check.refusal = SoapErrors::compressedAnswerUnreadable(
+                where, SoapErrors::compressionStacked(QString::fromLatin1(raw)));
+            return check;
+        }
+        if (encodings.size() == 1 && !decodedByQt(encodings.constFirst())) {
+            check.refusal = SoapErrors::compressedAnswerUnreadable(
+                where, SoapErrors::compressionUnknown(QString::fromLatin1(encodings.constFirst())));
+            return check;
+        }
+    }
+    if (!reply->hasRawHeader("Content-Length"))
+        return check;
+    // Fields repeated are joined with commas. Equal values are one length (RFC 9112 allows them); different ones,
+    // or one that is not a number, leave the body's end unknown.
+    const QByteArray raw = reply->rawHeader("Content-Length");
+    const QList<QByteArray> values = raw.split(',');
+    std::optional<qint64> length;
+    for (const QByteArray &value : values) {
+        const QByteArray digits = value.trimmed();
+        bool ok = false;
+        const qint64 number = allDigits(digits) ? digits.toLongLong(&ok) : -1;
+        if (!ok || (length && *length != number)) {
+            check.refusal = SoapErrors::invalidContentLength(where, QString::fromLatin1(raw));
+            return check;
+        }
+        length = number;
+    }
+    // Qt takes the first field of several, but not one field that lists the value twice: that one it ignores and
+    // reads until the close, which a kept-alive connection never brings.
+    if (values.size() > 1 && !reply->header(QNetworkRequest::ContentLengthHeader).isValid())
+        check.ownLength = length;
+    return check;
+}
+
+} // namespace
 
 HttpAnswer HttpTransport::exchange(
     QNetworkReply *reply, const QUrl &url, std::chrono::milliseconds idleTimeout, AnswerSink *sink)
 {
     std::unique_ptr<QNetworkReply> owner(reply);
     const PeerNameCheck peerName(reply, url.host());
+    // A password in the address is never shown.
+    const QString where = url.toString(QUrl::RemovePassword);
     bool tooLarge = false;
     bool overTime = false;
     bool refused = false;
+    bool headChecked = false;
+    bool lengthReached = false;
+    bool undecodable = false;
+    bool requestSent = false;
+    const QString proxy = proxyOf(url);
+    HeadCheck head;
     qint64 passedOn = 0;
-    // The body goes on as it arrives, so that neither Qt nor this layer holds it whole.
-    auto passOn = [&] {
-        if (!sink || refused || tooLarge)
+    QByteArray kept; // the body, when no sink takes it
+    auto checkTheHead = [&] {
+        if (headChecked || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             return;
-        const QByteArray bytes = reply->readAll();
-        if (passedOn == 0 && !bytes.isEmpty()) {
-            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid())
-                sink->expectSize(length.toLongLong());
-        }
-        passedOn += bytes.size();
-        if (passedOn > MaxAnswerBytes) {
-            tooLarge = true;
+        headChecked = true;
+        head = checkHead(reply, where, proxy);
+        if (!head.refusal.isEmpty() && !reply->isFinished())
             reply->abort();
-        } else if (!bytes.isEmpty() && !sink->write(bytes)) {
-            refused = true;
-            reply->abort();
+    };
+    // The body goes on as it arrives, so that neither Qt nor this layer holds it whole. It is taken in slices: what
+    // Qt holds of a compressed body it decompresses as it is read, and a few megabytes of a gzip bomb would be
+    // gigabytes in one read.
+    auto passOn = [&] {
+        checkTheHead();
+        for (;;) {
+            if (refused || tooLarge || lengthReached || undecodable || !head.refusal.isEmpty())
+                return;
+            QByteArray bytes = reply->read(ReadSliceBytes);
+            if (bytes.isEmpty())
+                return;
+            if (head.ownLength) {
+                // Past the length comes no part of this answer.
+                if (bytes.size() >= *head.ownLength - passedOn) {
+                    bytes.truncate(*head.ownLength - passedOn);
+                    lengthReached = true;
+                }
+            }
+            if (passedOn == 0 && sink) {
+                const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+                if (head.ownLength)
+                    sink->expectSize(*head.ownLength);
+                else if (length.isValid())
+                    sink->expectSize(length.toLongLong());
+            }
+            passedOn += bytes.size();
+            if (passedOn > MaxAnswerBytes) {
+                tooLarge = true;
+                reply->abort();
+            } else if (!sink) {
+                kept += bytes;
+            } else if (!bytes.isEmpty() && !sink->write(bytes)) {
+                refused = true;
+                reply->abort();
+            }
+            if (lengthReached && !reply->isFinished())
+                reply->abort();
         }
     };
     if (!reply->isFinished()) {
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, passOn);
-        // Qt's HTTP thread takes the bound only once the request is under way, hence with the answer's headers.
-        if (sink)
-            QObject::connect(
-                reply, &QNetworkReply::metaDataChanged, &loop, [reply] { reply->setReadBufferSize(ReadAheadBytes); });
+        // Qt's HTTP thread takes a bound on what it holds only once the request is under way. Until the answer's
+        // headers tell whether its body is compressed, the bound is that of a compressed body: Qt decompresses all it
+        // holds at once (and once more to count it) before this layer sees a byte, and 64 KiB of a gzip bomb is
+        // already 64 MiB of text. A plain body is then read ahead further when a sink takes it.
+        QObject::connect(reply, &QNetworkReply::requestSent, &loop, [reply, &requestSent] {
+            requestSent = true;
+            if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                reply->setReadBufferSize(CompressedReadAheadBytes);
+        });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+            if (reply->hasRawHeader("Content-Encoding"))
+                reply->setReadBufferSize(CompressedReadAheadBytes);
+            else
+                reply->setReadBufferSize(sink ? ReadAheadBytes : 0);
+            checkTheHead();
+        });
+        // Qt reports a body it cannot decompress with the error it also gives an unknown 4xx status, and keeps the
+        // exchange going: it ends here, at once.
+        QObject::connect(reply, &QNetworkReply::errorOccurred, &loop, [&](QNetworkReply::NetworkError code) {
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (code == QNetworkReply::UnknownContentError && (status < 400 || status >= 500)
+                && reply->hasRawHeader("Content-Encoding") && !tooLarge && head.refusal.isEmpty()) {
+                undecodable = true;
+                if (!reply->isFinished())
+                    reply->abort();
+            }
+        });
         // The announced length tells at once; without one the bytes received do.
         QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
             if (!tooLarge && (received > MaxAnswerBytes || total > MaxAnswerBytes)) {
@@ -168,7 +371,15 @@ HttpAnswer HttpTransport::exchange(
     }
     passOn();
 
-    const QString where = url.toString();
+    if (!head.refusal.isEmpty()) {
+        // What the connection still holds (the rest of an answer Qt could not frame) must not answer the next call.
+        m_manager->clearConnectionCache();
+        throw HttpTransportError(head.refusal);
+    }
+    if (undecodable && !tooLarge) {
+        m_manager->clearConnectionCache();
+        throw HttpTransportError(SoapErrors::compressedAnswerUnreadable(where, SoapErrors::compressionCorrupt()));
+    }
     if (tooLarge)
         throw HttpTransportError(SoapErrors::answerTooLarge(where, MaxAnswerBytes / (1024 * 1024)));
     if (overTime)
@@ -199,8 +410,8 @@ HttpAnswer HttpTransport::exchange(
         = status.isValid() && !chunked && !reply->header(QNetworkRequest::ContentLengthHeader).isValid();
     const bool closed = error == QNetworkReply::NoError || isStatusError(error)
         || error == QNetworkReply::ContentReSendError || error == QNetworkReply::RemoteHostClosedError;
-    bool whole = error == QNetworkReply::NoError;
-    if (sink && endedByClosing && closed && !refused && passedOn > 0) {
+    bool whole = error == QNetworkReply::NoError || lengthReached;
+    if (sink && !lengthReached && endedByClosing && closed && !refused && passedOn > 0) {
         if (!sink->endsWhole())
             throw HttpTransportError(SoapErrors::brokenAnswer(where, SoapErrors::closedBeforeTheEnd()));
         whole = true;
@@ -208,12 +419,12 @@ HttpAnswer HttpTransport::exchange(
     // A body that the reader refused was cut short on purpose: the answer is still the reader's to judge.
     if (status.isValid() && (refused || whole || isStatusError(error))) {
         HttpAnswer answer;
-        answer.url = url;
+        answer.url = url.adjusted(QUrl::RemovePassword); // shown in messages: never its password
         answer.status = statusCode;
         answer.reason = reason;
         answer.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         if (!sink)
-            answer.body = reply->readAll();
+            answer.body = kept;
         // Qt ends a chunked body at a chunk size it cannot read, without an error: nothing arrived then.
         const bool nothingArrived = sink ? passedOn == 0 : answer.body.isEmpty();
         if (nothingArrived && chunked)
@@ -221,6 +432,20 @@ HttpAnswer HttpTransport::exchange(
         return answer;
     }
 
+    // Through a proxy, a connection refused or closed is the proxy's: the service itself was never reached.
+    if (!proxy.isEmpty()) {
+        if (error == QNetworkReply::ProxyConnectionClosedError
+            || (!status.isValid()
+                && (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError)))
+            throw HttpTransportError(SoapErrors::proxyClosed(where, proxy));
+        // A tunnel (https) that the proxy refuses comes as an unknown network error, before anything was sent.
+        if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::ProxyConnectionRefusedError
+            || (error == QNetworkReply::UnknownNetworkError && !status.isValid() && !requestSent))
+            throw HttpTransportError(SoapErrors::proxyRefused(where, proxy));
+        if (error == QNetworkReply::ProxyAuthenticationRequiredError)
+            throw HttpTransportError(
+                SoapErrors::proxyAsksAuthentication(where, proxy, schemeOf(reply->rawHeader("Proxy-Authenticate"))));
+    }
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         throw HttpTransportError(SoapErrors::connectionRefused(where));

@@ -117,6 +117,76 @@ QString answerTooLarge(const QString &url, qint64 mebibytes)
     return u"La réponse du service web « %1 » est trop volumineuse : elle dépasse %2 Mo."_s.arg(url).arg(mebibytes);
 }
 
+QString interimAnswer(const QString &url, int status, const QString &reason)
+{
+    QString text = u"Le service web « %1 » a envoyé une réponse intermédiaire HTTP %2"_s.arg(url).arg(status);
+    if (!reason.isEmpty())
+        text += u" (%1)"_s.arg(boundedText(reason));
+    return text + u" avant sa réponse, qui n'a pas pu être lue ; l'appel n'a pas été renvoyé."_s;
+}
+
+QString unreadableHeaders(const QString &url)
+{
+    return u"Les en-têtes HTTP de la réponse du service web « %1 » sont illisibles (plus de 100 champs, une ligne "
+           u"trop longue ou une ligne sans deux-points) : la réponse est refusée."_s.arg(url);
+}
+
+QString invalidContentLength(const QString &url, const QString &value)
+{
+    return u"La réponse du service web « %1 » annonce une longueur invalide (Content-Length « %2 ») : elle est "
+           u"refusée."_s.arg(url, boundedText(value));
+}
+
+QString serverAsksAuthentication(const QString &url, const QString &scheme)
+{
+    QString text = u"Le service web « %1 » demande une authentification"_s.arg(url);
+    if (!scheme.isEmpty())
+        text += u" (%1)"_s.arg(boundedText(scheme));
+    return text + u", que le connecteur ne fournit pas ; l'appel n'a pas été renvoyé."_s;
+}
+
+QString proxyRefused(const QString &url, const QString &proxy)
+{
+    return u"Impossible de joindre le service web « %1 » : le proxy « %2 » a refusé la connexion."_s.arg(url, proxy);
+}
+
+QString proxyClosed(const QString &url, const QString &proxy)
+{
+    return u"Le proxy « %2 » a fermé la connexion sans transmettre de réponse du service web « %1 » ; l'appel n'a pas "
+           u"été renvoyé."_s.arg(url, proxy);
+}
+
+QString proxyAsksAuthentication(const QString &url, const QString &proxy, const QString &scheme)
+{
+    QString text = u"Le proxy « %1 » demande une authentification"_s.arg(proxy);
+    if (!scheme.isEmpty())
+        text += u" (%1)"_s.arg(boundedText(scheme));
+    return text
+        + u" pour joindre le service web « %1 », que le connecteur ne fournit pas ; l'appel n'a pas été "
+          u"renvoyé."_s.arg(url);
+}
+
+QString compressedAnswerUnreadable(const QString &url, const QString &detail)
+{
+    return u"La réponse compressée du service web « %1 » ne peut pas être décompressée : %2"_s.arg(url, detail);
+}
+
+QString compressionCorrupt()
+{
+    return u"les données compressées sont corrompues ou leur somme de contrôle (CRC) est fausse."_s;
+}
+
+QString compressionStacked(const QString &encodings)
+{
+    return u"elle annonce plusieurs compressions l'une sur l'autre (Content-Encoding « %1 »), ce qui n'est pas "
+           u"accepté."_s.arg(boundedText(encodings));
+}
+
+QString compressionUnknown(const QString &encoding)
+{
+    return u"la compression « %1 » est inconnue."_s.arg(boundedText(encoding));
+}
+
 QString notWellFormed(const QString &detail, qint64 line, qint64 column)
 {
     return u"La réponse du service web n'est pas un document XML bien formé : %1 (ligne %2, colonne %3)."_s

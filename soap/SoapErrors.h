@@ -48,6 +48,17 @@ QString httpStatus(const QString &url, int status, const QString &reason);
 QString redirected(const QString &url, int status, const QString &reason, const QString &location);
 QString exchangeFailed(const QString &url, const QString &detail);
 QString answerTooLarge(const QString &url, qint64 mebibytes);
+QString interimAnswer(const QString &url, int status, const QString &reason);
+QString unreadableHeaders(const QString &url);
+QString invalidContentLength(const QString &url, const QString &value);
+QString serverAsksAuthentication(const QString &url, const QString &scheme);
+QString proxyRefused(const QString &url, const QString &proxy);
+QString proxyClosed(const QString &url, const QString &proxy);
+QString proxyAsksAuthentication(const QString &url, const QString &proxy, const QString &scheme);
+QString compressedAnswerUnreadable(const QString &url, const QString &detail);
+QString compressionCorrupt();
+QString compressionStacked(const QString &encodings);
+QString compressionUnknown(const QString &encoding);
 
 QString notWellFormed(const QString &detail, qint64 line, qint64 column);
 QString notSoapEnvelope();

@@ -7,11 +7,15 @@
 #include "quorvane_plinthor.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
 #include <QOperatingSystemVersion>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+
+#include <array>
 
 Q_DECLARE_METATYPE(CannedReply::Delivery)
 
@@ -55,6 +59,42 @@ QString transportErrorOf(const std::function<void()> &call)
         return u"other error: "_s + e.Message();
     }
     return u"no error"_s;
+}
+
+quint32 crc32Of(QByteArrayView data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : data)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+QByteArray littleEndian32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// One gzip member (RFC 1952): qCompress's zlib stream without its length, header and checksum is the raw deflate
+// data that gzip wraps.
+QByteArray gzipped(const QByteArray &data, bool wrongCrc = false)
+{
+    const QByteArray zlib = qCompress(data, 9);
+    const QByteArray deflated = zlib.sliced(4 + 2, zlib.size() - 4 - 2 - 4);
+    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10) + deflated
+        + littleEndian32(crc32Of(data) ^ (wrongCrc ? 1u : 0u)) + littleEndian32(quint32(data.size()));
 }
 
 } // namespace
@@ -562,6 +602,282 @@ private Q_SLOTS:
                 SoapErrors::brokenAnswer(url, SoapErrors::closedBeforeTheEnd()));
         }
         QCOMPARE(m_server->requests().size(), answerWaiting ? 2 * Calls : Calls);
+    }
+
+    // Answers as real servers shape them, byte for byte: each ends at once, with the result or a message that says
+    // what was wrong, and the request went once. The next call, on a fresh connection, is answered as usual.
+    void rawAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("head"); // status line and fields, without the empty line
+        QTest::addColumn<bool>("thenClose");
+        QTest::addColumn<QString>("expected"); // the result, or the message with @ for the address
+        const QByteArray body = SoapFixtures::answer("save", "<return>DEV-1</return>", TypeNs);
+        const QByteArray length = QByteArray::number(body.size());
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n";
+        const QByteArray lengthOk = ok + "Content-Length: " + length + "\r\n";
+        const QString result = u"DEV-1"_s;
+        QTest::newRow("plain-kept-alive") << lengthOk << false << result;
+        QTest::newRow("interim-102-before-200") << "HTTP/1.1 102 Processing\r\n\r\n" + lengthOk << false
+                                                << SoapErrors::interimAnswer(u"@"_s, 102, u"Processing"_s);
+        QTest::newRow("interim-103-before-200") << "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n"
+                + lengthOk << false << SoapErrors::interimAnswer(u"@"_s, 103, u"Early Hints"_s);
+        QByteArray manyFields = lengthOk;
+        for (int i = 0; i < 101; ++i)
+            manyFields += "X-Champ-" + QByteArray::number(i) + ": v\r\n";
+        QTest::newRow("header-101-more-fields-kept-alive")
+            << manyFields << false << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("header-line-of-130-kB") << lengthOk + "X-Long: " + QByteArray(130 * 1024, 'a') + "\r\n"
+                                               << false << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("header-line-without-colon") << lengthOk + "Ligne sans separateur\r\n"
+                                                   << false << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("header-line-without-colon-ended-by-closing") << ok + "Ligne sans separateur\r\n"
+                                                                    << true << SoapErrors::unreadableHeaders(u"@"_s);
+        QTest::newRow("content-length-listed-twice-equal") << ok + "Content-Length: " + length + ", " + length + "\r\n"
+                                                           << false << result;
+        QTest::newRow("content-length-two-fields-equal") << lengthOk + "Content-Length: " + length + "\r\n"
+                                                         << false << result;
+        QTest::newRow("content-length-two-fields-different")
+            << lengthOk + "Content-Length: " + QByteArray::number(body.size() + 5) + "\r\n"
+            << false
+            << SoapErrors::invalidContentLength(
+                   u"@"_s, QString::fromLatin1(length + ", ") + QString::number(body.size() + 5));
+        QTest::newRow("content-length-negative") << ok + "Content-Length: -1\r\n"
+                                                 << true << SoapErrors::invalidContentLength(u"@"_s, u"-1"_s);
+        QTest::newRow("content-length-not-a-number") << ok + "Content-Length: 12abc\r\n"
+                                                     << true << SoapErrors::invalidContentLength(u"@"_s, u"12abc"_s);
+    }
+
+    void rawAnswers()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, thenClose);
+        QFETCH(QString, expected);
+        const QByteArray body = SoapFixtures::answer("save", "<return>DEV-1</return>", TypeNs);
+        const CannedReply raw = CannedReply::rawBytes(head + "\r\n" + body, thenClose);
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return m_server->requests().size() == 1 ? raw : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(50));
+        // Far below the idle limit, which a body read to a close that never comes would reach. Qt reads a head byte by
+        // byte: under Wine a 130 kB line takes seconds.
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(40));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        QElapsedTimer clock;
+        clock.start();
+        QString outcome;
+        const QString message = transportErrorOf([&] { outcome = service->save(u"S"_s); });
+        QCOMPARE(message == u"no error"_s ? outcome : message, QString(expected).replace(u"@"_s, url));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server->requests().size(), 1);
+        QVERIFY(service->createDocument(u"S"_s));
+        QCOMPARE(m_server->requests().size(), 2);
+    }
+
+    // Compressed answers: the connector's own size limit decides however well an answer compresses, counted on the
+    // decompressed bytes, and a body that cannot be decompressed says so. Each on a kept-alive connection, where a
+    // body whose end is missed would wait for the idle limit.
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("wire");
+        QTest::addColumn<qint64>("resultChars"); // -1: a message is expected
+        QTest::addColumn<QString>("message");
+        const QByteArray envelope = SoapFixtures::answer("save", "<return>@</return>", TypeNs);
+        const qsizetype at = envelope.indexOf('@');
+        const QByteArray small = SoapFixtures::answer("save", "<return>DEV-1</return>", TypeNs);
+        QTest::newRow("gzip-small") << QByteArray("gzip") << gzipped(small) << qint64(5) << QString();
+        QTest::newRow("deflate-small") << QByteArray("deflate") << qCompress(small).sliced(4) << qint64(5) << QString();
+        {
+            // 60 MB of text that compresses far better than 40:1, as a repetitive quote does.
+            constexpr qint64 Size = 60LL * 1000 * 1000;
+            QByteArray quote = envelope.first(at);
+            quote.reserve(Size + envelope.size());
+            while (quote.size() < at + Size)
+                quote += "ligne de devis : porte de garage ; ";
+            const qint64 chars = quote.size() - at;
+            quote += envelope.sliced(at + 1);
+            const QByteArray wire = gzipped(quote);
+            QVERIFY2(quote.size() / wire.size() > 40, qPrintable(QString::number(quote.size() / wire.size())));
+            QTest::newRow("gzip-60-MB-ratio-over-40") << QByteArray("gzip") << wire << chars << QString();
+        }
+        {
+            // 5 GiB of text in 5 MB: gzip members one after the other, each a mebibyte of it.
+            constexpr qint64 Member = 1024 * 1024;
+            QByteArray first = envelope.first(at);
+            first += QByteArray(Member - first.size(), 'a');
+            const QByteArray next = gzipped(QByteArray(Member, 'a'));
+            QByteArray wire = gzipped(first);
+            for (int i = 1; i < 5 * 1024; ++i)
+                wire += next;
+            QTest::newRow("gzip-bomb-5-GiB")
+                << QByteArray("gzip") << wire << qint64(-1) << SoapErrors::answerTooLarge(u"@"_s, 100);
+        }
+        QByteArray corrupt = gzipped(small);
+        for (qsizetype i = 12; i < corrupt.size() - 8; i += 3)
+            corrupt[i] = char(corrupt[i] ^ 0x5A);
+        QTest::newRow("gzip-corrupt") << QByteArray("gzip") << corrupt << qint64(-1)
+                                      << SoapErrors::compressedAnswerUnreadable(
+                                             u"@"_s, SoapErrors::compressionCorrupt());
+        QTest::newRow("gzip-bad-crc") << QByteArray("gzip") << gzipped(small, true) << qint64(-1)
+                                      << SoapErrors::compressedAnswerUnreadable(
+                                             u"@"_s, SoapErrors::compressionCorrupt());
+        QTest::newRow("gzip-listed-twice")
+            << QByteArray("gzip, gzip") << gzipped(gzipped(small)) << qint64(-1)
+            << SoapErrors::compressedAnswerUnreadable(u"@"_s, SoapErrors::compressionStacked(u"gzip, gzip"_s));
+        QTest::newRow("unknown-encoding")
+            << QByteArray("compress") << small << qint64(-1)
+            << SoapErrors::compressedAnswerUnreadable(u"@"_s, SoapErrors::compressionUnknown(u"compress"_s));
+    }
+
+    void compressedAnswers()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, wire);
+        QFETCH(qint64, resultChars);
+        QFETCH(QString, message);
+        const CannedReply raw = CannedReply::rawBytes("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\n"
+                                                      "Content-Encoding: "
+            + encoding + "\r\nContent-Length: " + QByteArray::number(wire.size()) + "\r\n\r\n" + wire);
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return m_server->requests().size() == 1 ? raw : SoapFixtures::plausibleAnswer(request, TypeNs);
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(60));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(30));
+        const QString url = m_server->url(u"/ws"_s).toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 chars = -1;
+        const QString error = transportErrorOf([&] { chars = service->save(u"S"_s).size(); });
+        QCOMPARE(error, resultChars < 0 ? QString(message).replace(u"@"_s, url) : u"no error"_s);
+        QCOMPARE(chars, resultChars);
+        // Well below the idle limit that a stalled exchange reaches: a bomb takes some 2 s here, 12 s under Wine.
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(m_server->requests().at(0).header("Accept-Encoding").contains("gzip"),
+            m_server->requests().at(0).header("Accept-Encoding").constData());
+        QVERIFY(service->createDocument(u"S"_s));
+        QCOMPARE(m_server->requests().size(), 2);
+    }
+
+    // A proxy that fails is named with what it did, at once: refused, closed without an answer, or asked for
+    // credentials that the connector does not have. The proxy is the application's, as the system's would be.
+    void proxyFailures_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("proxyDoes"); // refuse, close, 407, 407-close
+        QTest::addColumn<QString>("expected"); // @ for the address, # for the proxy
+        QTest::newRow("http-proxy-refuses") << u"http"_s << u"refuse"_s << SoapErrors::proxyRefused(u"@"_s, u"#"_s);
+        QTest::newRow("http-proxy-closes") << u"http"_s << u"close"_s << SoapErrors::proxyClosed(u"@"_s, u"#"_s);
+        QTest::newRow("http-proxy-asks-basic")
+            << u"http"_s << u"407"_s << SoapErrors::proxyAsksAuthentication(u"@"_s, u"#"_s, u"Basic"_s);
+        QTest::newRow("https-proxy-refuses") << u"https"_s << u"refuse"_s << SoapErrors::proxyRefused(u"@"_s, u"#"_s);
+        // The challenge of a tunnel's 407 stays inside Qt: the scheme is not known there.
+        QTest::newRow("https-proxy-asks-basic-then-closes")
+            << u"https"_s << u"407-close"_s << SoapErrors::proxyAsksAuthentication(u"@"_s, u"#"_s, QString());
+        QTest::newRow("https-proxy-asks-basic-kept-alive")
+            << u"https"_s << u"407"_s << SoapErrors::proxyAsksAuthentication(u"@"_s, u"#"_s, QString());
+    }
+
+    void proxyFailures()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QString, proxyDoes);
+        QFETCH(QString, expected);
+        if (scheme == u"https"_s && !QSslSocket::supportsSsl())
+            QSKIP("no TLS backend");
+        const quint16 port = proxyDoes == u"refuse"_s ? closedPort() : m_server->port();
+        m_server->setHandler([&](const CapturedRequest &request) {
+            if (m_server->requests().size() == 1)
+                return SoapFixtures::plausibleAnswer(request, TypeNs);
+            if (proxyDoes == u"close"_s) {
+                CannedReply close;
+                close.delivery = CannedReply::Delivery::CloseAfterRequest;
+                return close;
+            }
+            return CannedReply::rawBytes("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                         "Proxy-Authenticate: Basic realm=\"mandataire\"\r\nContent-Length: 0\r\n\r\n",
+                proxyDoes == u"407-close"_s);
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(30));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(20));
+        // The transport takes the system's proxy configuration when it is made: it exists before the proxy is set.
+        QVERIFY(MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString(), &rio)->createDocument(u"S"_s));
+        const QString url = scheme + u"://service.invalid/ws"_s;
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = transportErrorOf([&] { service->save(u"S"_s); });
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QCOMPARE(message, QString(expected).replace(u"@"_s, url).replace(u"#"_s, u"127.0.0.1:%1"_s.arg(port)));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        if (proxyDoes != u"refuse"_s) {
+            QCOMPARE(m_server->requests().size(), 2);
+            QCOMPARE(
+                m_server->requests().at(1).method, scheme == u"https"_s ? QByteArray("CONNECT") : QByteArray("POST"));
+        }
+    }
+
+    // A server or a proxy that asks for authentication is named with the scheme it asks for, and the request
+    // goes once: the connector answers no challenge, with the credentials of an address or without.
+    void authenticationChallenges_data()
+    {
+        QTest::addColumn<bool>("viaProxy");
+        QTest::addColumn<QList<QByteArray>>("challenges");
+        QTest::addColumn<bool>("credentials"); // user:pass@ in the service's or the proxy's address
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("server-ntlm") << false << QList<QByteArray> {"NTLM"} << false << u"NTLM"_s;
+        QTest::newRow("server-negotiate-then-ntlm")
+            << false << QList<QByteArray> {"Negotiate", "NTLM"} << false << u"Negotiate"_s;
+        QTest::newRow("server-basic-address-with-credentials")
+            << false << QList<QByteArray> {"Basic realm=\"plateforme\""} << true << u"Basic"_s;
+        QTest::newRow("proxy-ntlm") << true << QList<QByteArray> {"NTLM"} << false << u"NTLM"_s;
+        QTest::newRow("proxy-basic-address-with-credentials")
+            << true << QList<QByteArray> {"Basic realm=\"mandataire\""} << true << u"Basic"_s;
+    }
+
+    void authenticationChallenges()
+    {
+        QFETCH(bool, viaProxy);
+        QFETCH(QList<QByteArray>, challenges);
+        QFETCH(bool, credentials);
+        QFETCH(QString, scheme);
+        QByteArray head = viaProxy ? "HTTP/1.1 407 Proxy Authentication Required\r\n" : "HTTP/1.1 401 Unauthorized\r\n";
+        for (const QByteArray &challenge : challenges)
+            head += (viaProxy ? "Proxy-Authenticate: " : "WWW-Authenticate: ") + challenge + "\r\n";
+        const CannedReply challenge = CannedReply::rawBytes(head + "Content-Length: 0\r\n\r\n");
+        m_server->setHandler([&](const CapturedRequest &request) {
+            return viaProxy && m_server->requests().size() == 1 ? SoapFixtures::plausibleAnswer(request, TypeNs)
+                                                                : challenge;
+        });
+        m_server->closeConnectionsAfter(std::chrono::seconds(30));
+        THTTPRIO rio;
+        rio.setIdleTimeout(std::chrono::seconds(20));
+        QUrl address = viaProxy ? QUrl(u"http://service.invalid/ws"_s) : m_server->url(u"/ws"_s);
+        if (credentials && !viaProxy)
+            address.setUserInfo(u"jeanne:secret"_s);
+        if (viaProxy) {
+            // The transport takes the system's proxy configuration when it is made: it exists before the proxy.
+            QVERIFY(MakeQuorvaneProxy(false, m_server->url(u"/ws"_s).toString(), &rio)->createDocument(u"S"_s));
+        }
+        const QString url = address.toString();
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url, &rio);
+        if (viaProxy)
+            QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, m_server->port(),
+                credentials ? u"jeanne"_s : QString(), credentials ? u"secret"_s : QString()));
+        QElapsedTimer clock;
+        clock.start();
+        const QString message = transportErrorOf([&] { service->save(u"S"_s); });
+        QNetworkProxyFactory::setUseSystemConfiguration(true);
+        QCOMPARE(message,
+            viaProxy ? SoapErrors::proxyAsksAuthentication(url, u"127.0.0.1:%1"_s.arg(m_server->port()), scheme)
+                     : SoapErrors::serverAsksAuthentication(url, scheme));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_server->requests().size(), viaProxy ? 2 : 1);
     }
 
     void tlsHandshakeFailure()

@@ -15,6 +15,14 @@ CannedReply CannedReply::xml(const QByteArray &body, int status)
     return reply;
 }
 
+CannedReply CannedReply::rawBytes(const QByteArray &bytes, bool thenClose)
+{
+    CannedReply reply;
+    reply.raw = bytes;
+    reply.closeAfterRaw = thenClose;
+    return reply;
+}
+
 CapturingServer::CapturingServer()
 {
     m_handler = [](const CapturedRequest &) { return CannedReply(); };
@@ -148,6 +156,12 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
         return;
     if (reply.delivery == CannedReply::Delivery::CloseAfterRequest) {
         socket->disconnectFromHost();
+        return;
+    }
+    if (reply.raw) {
+        socket->write(*reply.raw);
+        if (reply.closeAfterRaw)
+            closeAfterTheAnswer(socket);
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";

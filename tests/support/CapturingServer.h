@@ -63,6 +63,13 @@ struct CannedReply
     };
     std::optional<Streamed> streamed;
 
+    // The answer's bytes exactly as they go on the wire, status line and headers included, for the shapes that the
+    // fields above cannot write (interim answers, odd or broken headers, encoded bodies). When set it replaces all
+    // the rest; the connection stays open after it unless closeAfterRaw.
+    std::optional<QByteArray> raw;
+    bool closeAfterRaw = false;
+
+    static CannedReply rawBytes(const QByteArray &bytes, bool thenClose = false);
     static CannedReply xml(const QByteArray &body, int status = 200);
 };
 
