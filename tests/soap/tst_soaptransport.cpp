@@ -873,9 +873,12 @@ private Q_SLOTS:
         clock.start();
         const QString message = transportErrorOf([&] { service->save(u"S"_s); });
         QNetworkProxyFactory::setUseSystemConfiguration(true);
+        // The message names the address without its password.
+        const QString shown = address.toString(QUrl::RemovePassword);
         QCOMPARE(message,
-            viaProxy ? SoapErrors::proxyAsksAuthentication(url, u"127.0.0.1:%1"_s.arg(m_server->port()), scheme)
-                     : SoapErrors::serverAsksAuthentication(url, scheme));
+            viaProxy ? SoapErrors::proxyAsksAuthentication(shown, u"127.0.0.1:%1"_s.arg(m_server->port()), scheme)
+                     : SoapErrors::serverAsksAuthentication(shown, scheme));
+        QVERIFY2(!message.contains(u"secret"_s), qPrintable(message));
         QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(m_server->requests().size(), viaProxy ? 2 : 1);
     }
