@@ -415,11 +415,11 @@ private Q_SLOTS:
         // Its blanks collapsed into one, as every line is.
         QTest::newRow("blanks-collapsed")
             << u"Mot  de\tPasse"_s << false << "Refus de @ ici."_ba << u"Refus de ******** ici."_s;
-        // A user and password in the address, which the transport's message repeats.
+        // A user and password in the address: the transport's message names the address without the password.
         QTest::newRow("password-in-address")
-            << u"Cle2Acces"_s << true << QByteArray() << u"integrateur:********@127.0.0.1"_s;
+            << u"Cle2Acces"_s << true << QByteArray() << u"« http://integrateur@127.0.0.1"_s;
         QTest::newRow("percent-encoded-in-address")
-            << u"Cl\u00e9@Acc\u00e8s 1"_s << true << QByteArray() << u"integrateur:********@127.0.0.1"_s;
+            << u"Cl\u00e9@Acc\u00e8s 1"_s << true << QByteArray() << u"« http://integrateur@127.0.0.1"_s;
     }
 
     void secretsInServiceTextsAreMasked()
