@@ -344,8 +344,8 @@ zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-d
     "$(winepath -w "$work/proxied.ini" 2>/dev/null)" >"$work/diag-proxied.log" 2>/dev/null || diag_status=$?
 [ "$diag_status" = 2 ] || fail "zembrel-diag ended with status $diag_status behind the proxy, not 2"
 grep -q '^POST http://quorvane.example.invalid/' "$work/proxy.log" || fail "the request did not go through the proxy"
-# (The file is in the console's code page: the pattern keeps to ASCII.)
-grep -qa "127\.0\.0\.1:$proxy_port .* demande une authentification" "$work/diag-proxied.log" \
+# (The file is in the console's code page: the pattern keeps to ASCII, and C's locale lets "." match any byte.)
+LC_ALL=C grep -qa "127\.0\.0\.1:$proxy_port .* demande une authentification (Basic)" "$work/diag-proxied.log" \
     || fail "no French reason naming the proxy for its 407"
 say "loopback goes direct, whatever the proxy"
 start_platform platform-proxy
