@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -173,7 +174,7 @@ bool decodedByQt(const QByteArray &encoding)
     return false;
 }
 
-HeadCheck checkHead(QNetworkReply *reply, const QString &where, const QString &proxy)
+HeadCheck checkHead(QNetworkReply *reply, const QString &where, const std::function<QString()> &proxy)
 {
     HeadCheck check;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -191,10 +192,12 @@ HeadCheck checkHead(QNetworkReply *reply, const QString &where, const QString &p
         check.refusal = SoapErrors::serverAsksAuthentication(where, schemeOf(reply->rawHeader("WWW-Authenticate")));
         return check;
     }
-    if (code == 407 && !proxy.isEmpty()) {
-        check.refusal
-            = SoapErrors::proxyAsksAuthentication(where, proxy, schemeOf(reply->rawHeader("Proxy-Authenticate")));
-        return check;
+    if (code == 407) {
+        if (const QString name = proxy(); !name.isEmpty()) {
+            check.refusal
+                = SoapErrors::proxyAsksAuthentication(where, name, schemeOf(reply->rawHeader("Proxy-Authenticate")));
+            return check;
+        }
     }
     // A head that Qt's parser refuses (too many fields, a field too long, a line without a colon) comes through
     // with no field at all: the body would then be read until the server closes, without a length or a type.
@@ -263,7 +266,13 @@ HttpAnswer HttpTransport::exchange(
     bool lengthReached = false;
     bool undecodable = false;
     bool requestSent = false;
-    const QString proxy = proxyOf(url);
+    // Looked up only when a message needs it: the system's proxy resolution can be slow, and Qt has done it already.
+    std::optional<QString> proxyName;
+    const std::function<QString()> proxyOfThisExchange = [&] {
+        if (!proxyName)
+            proxyName = proxyOf(url);
+        return *proxyName;
+    };
     HeadCheck head;
     qint64 passedOn = 0;
     QByteArray kept; // the body, when no sink takes it
@@ -271,7 +280,7 @@ HttpAnswer HttpTransport::exchange(
         if (headChecked || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             return;
         headChecked = true;
-        head = checkHead(reply, where, proxy);
+        head = checkHead(reply, where, proxyOfThisExchange);
         if (!head.refusal.isEmpty() && !reply->isFinished())
             reply->abort();
     };
@@ -433,7 +442,7 @@ HttpAnswer HttpTransport::exchange(
     }
 
     // Through a proxy, a connection refused or closed is the proxy's: the service itself was never reached.
-    if (!proxy.isEmpty()) {
+    if (const QString proxy = proxyOfThisExchange(); !proxy.isEmpty()) {
         if (error == QNetworkReply::ProxyConnectionClosedError
             || (!status.isValid()
                 && (error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError)))
