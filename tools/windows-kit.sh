@@ -8,8 +8,9 @@
 # user is played from outside: the configurator page's form posted as the page posts it, then a click on a button
 # of the dialog. Checked: a retrieval after « Enregistrer la configuration » (the reference, the saved state and the
 # accented labels of the quote, read in Windows-1252), a retrieval without it (the default configuration), and a
-# cancel that finds the hand-off file of an earlier run deleted (status 1). PowerShell does not run under Wine: the
-# .ps1 beside it is not run here.
+# cancel that finds the hand-off file of an earlier run deleted (status 1). PowerShell does not run under Wine and
+# Debian packages none, so the .ps1 is not run: its reading step, the same .NET calls one for one
+# (tests/kit/hote_dotnet.cs), runs under Mono on the first hand-off file, and must agree with the .cmd sample.
 # SPDX-License-Identifier: MIT
 set -euo pipefail
 ZEMBREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -154,6 +155,19 @@ expect_line saved "  Motorisation${nbsp}: Motorisation connectée"
 [ -s "$work/retour.xml" ] || fail "no hand-off file after the retrieval"
 LC_ALL=C grep -q $'Ch\xeane dor\xe9' "$work/retour.xml" || fail "the hand-off file is not in Windows-1252"
 say "the sample read DEV-000001, its saved state and its accented labels"
+
+say "the PowerShell sample's .NET reading step, under Mono, on the same file"
+if ! command -v mcs >/dev/null || ! command -v mono >/dev/null; then
+    fail "Mono is missing (Debian: mono-mcs mono-runtime libmono-system-xml4.0-cil libmono-i18n-west4.0-cil)"
+fi
+mcs -nologo -out:"$work/hote_dotnet.exe" -r:System.Xml.dll "$ZEMBREL_ROOT/tests/kit/hote_dotnet.cs" >"$work/mcs.log" 2>&1 \
+    || fail "tests/kit/hote_dotnet.cs did not compile"
+output=$(mono "$work/hote_dotnet.exe" "$work/retour.xml" 1252 2>"$work/mono.log") \
+    || fail "the .NET reading step failed: $output"
+expect_line dotnet "Devis récupéré${nbsp}: référence DEV-000001, type DEV."
+expect_line dotnet "etat=enregistree"
+expect_line dotnet "  Coloris${nbsp}: Chêne doré"
+expect_line dotnet "XmlDocument.Load: XmlException"
 
 # --- « Récupérer le devis » without « Enregistrer la configuration » ----------------------------------------------
 say "the default configuration, retrieved"
