@@ -33,7 +33,7 @@ UnicodeString invalidConfiguratorUrl()
 
 UnicodeString browserNotOpened(const UnicodeString &address)
 {
-    return u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\n%1"_s.arg(address);
+    return u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\n%1"_s.arg(address);
 }
 
 UnicodeString emptyReference()
@@ -48,7 +48,7 @@ UnicodeString emptyXml()
 
 UnicodeString savedUnder(const UnicodeString &reference)
 {
-    return u"\n\nLe devis est enregistré sur la plateforme sous la référence « %1 » : il peut y être rouvert."_s.arg(
+    return u"\n\nLe devis est enregistré sur la plateforme sous la référence « %1 » : il peut y être rouvert."_s.arg(
         reference);
 }
 

@@ -4,6 +4,9 @@
 
 #include "TextForms.h"
 
+// The texts users know from the connector keep their spacing as they stand ("Erreur lors de la récupération des
+// données : …"); the others follow French typography: a no-break space (U+00A0, which the 8-bit code pages hold)
+// before : ; ! ? and inside guillemets.
 namespace FicheTexts {
 
 // Configuration loading.

@@ -88,14 +88,14 @@ QByteArray form(const Context &context)
 {
     const DoorConfiguration &c = context.configuration;
     QString content;
-    content += u"<p class=\"contexte\">Produit : <strong>%1</strong> (%2) — fournisseur : %3 (%4)"_s.arg(
+    content += u"<p class=\"contexte\">Produit : <strong>%1</strong> (%2) — fournisseur : %3 (%4)"_s.arg(
         MarkupEscape::value(productLabel(context.refProd)), MarkupEscape::value(context.refProd),
         MarkupEscape::value(supplierLabel(context.refFourn)), MarkupEscape::value(context.refFourn));
     if (!context.idPos.isEmpty())
-        content += u" — position : %1"_s.arg(MarkupEscape::value(context.idPos));
-    content += u"<br>Document : %1.</p>\n"_s.arg(context.hasQuote ? quoteName(context) : u"aucun devis ouvert"_s);
+        content += u" — position : %1"_s.arg(MarkupEscape::value(context.idPos));
+    content += u"<br>Document : %1.</p>\n"_s.arg(context.hasQuote ? quoteName(context) : u"aucun devis ouvert"_s);
     if (!context.hasQuote) {
-        content += u"<p class=\"avertissement\" id=\"sans-devis\">Aucun devis n'est ouvert dans cette session : "
+        content += u"<p class=\"avertissement\" id=\"sans-devis\">Aucun devis n'est ouvert dans cette session : "
                    u"la configuration ne pourra pas être enregistrée.</p>\n"_s;
     }
     content += u"<form id=\"formulaire\" method=\"post\" action=\"%1\">\n"_s.arg(QString::fromLatin1(SavePath));
@@ -113,8 +113,8 @@ QByteArray form(const Context &context)
     content += numberField(
         u"quantite"_s, u"Quantité"_s, DoorCatalogue::MinQuantity, DoorCatalogue::MaxQuantity, c.quantity, QString());
     content += u"</fieldset>\n"_s;
-    content += u"<div class=\"prix\"><p>Prix unitaire HT : <output id=\"prix-unitaire\">%1</output></p>"
-               u"<p class=\"total\">Total HT : <output id=\"prix\">%2</output></p></div>\n"_s.arg(
+    content += u"<div class=\"prix\"><p>Prix unitaire HT : <output id=\"prix-unitaire\">%1</output></p>"
+               u"<p class=\"total\">Total HT : <output id=\"prix\">%2</output></p></div>\n"_s.arg(
                    formatEuros(c.unitPriceCents()), formatEuros(c.totalCents()));
     content += u"<p id=\"erreurs\" class=\"erreurs\" role=\"alert\"></p>\n"_s;
     content += u"<button type=\"submit\" id=\"enregistrer\"%1>Enregistrer la configuration</button>\n</form>\n"_s.arg(
@@ -127,7 +127,7 @@ QByteArray confirmation(const Context &context, const QString &configuratorUrl)
     QString content = u"<p id=\"confirmation\" class=\"confirmation\" role=\"status\">"
                       u"Configuration enregistrée dans %1.</p>\n"_s.arg(quoteName(context));
     content += summary(context.configuration);
-    content += u"<p>Revenez au connecteur et cliquez sur « Récupérer le devis » pour la reprendre dans votre "
+    content += u"<p>Revenez au connecteur et cliquez sur « Récupérer le devis » pour la reprendre dans votre "
                u"logiciel de devis.</p>\n"_s;
     content += u"<p><a id=\"modifier\" href=\"%1\">Modifier la configuration</a></p>\n"_s.arg(
         MarkupEscape::value(configuratorUrl));
@@ -166,12 +166,12 @@ QByteArray productList(const QString &idPos, const QList<std::pair<QString, QStr
 
 QByteArray home(const QString &endpointUrl, const QString &wsdlUrl, bool demoAccount)
 {
-    QString content = u"<p>Point d'accès SOAP : <code>%1</code></p>\n"
-                      u"<p>Description du service : <a href=\"%2\">%2</a></p>\n"_s.arg(
+    QString content = u"<p>Point d'accès SOAP : <code>%1</code></p>\n"
+                      u"<p>Description du service : <a href=\"%2\">%2</a></p>\n"_s.arg(
                           MarkupEscape::value(endpointUrl), MarkupEscape::value(wsdlUrl));
     if (demoAccount) {
         const PlatformAccount demo = PlatformAccounts::demoAccount();
-        content += u"<p>Compte de démonstration : compte « %1 », identifiant « %2 », mot de passe « %3 ».</p>\n"_s.arg(
+        content += u"<p>Compte de démonstration : compte « %1 », identifiant « %2 », mot de passe « %3 ».</p>\n"_s.arg(
             MarkupEscape::value(demo.compte), MarkupEscape::value(demo.identifiant),
             MarkupEscape::value(demo.motDePasse));
     }

@@ -50,14 +50,14 @@ HttpReply ConfiguratorSite::configurator(const QUrlQuery &query) const
     const QString session = value(u"session"_s);
     if (!m_service.hasSession(session)) {
         return page(ConfiguratorPage::notice(u"Session inconnue"_s,
-                        u"Cette session est inconnue ou a expiré : relancez la configuration "
+                        u"Cette session est inconnue ou a expiré : relancez la configuration "
                         u"depuis votre logiciel de devis."_s),
             StatusCode::Forbidden);
     }
     const QString refProd = value(u"refProd"_s);
     if (refProd != u"PORTE_GAR") {
         return page(ConfiguratorPage::notice(u"Produit inconnu"_s,
-                        u"Le produit « %1 » n'est pas proposé par ce configurateur."_s.arg(refProd)),
+                        u"Le produit « %1 » n'est pas proposé par ce configurateur."_s.arg(refProd)),
             StatusCode::NotFound);
     }
     return page(
@@ -81,13 +81,13 @@ HttpReply ConfiguratorSite::saveForm(QByteArray formBody, std::optional<SavedDoo
     const QString backUrl = SiteAddresses::configurator(m_service.baseUrl(), session, refProd, refFourn, idPos);
     if (!m_service.hasSession(session)) {
         return page(ConfiguratorPage::notice(u"Session inconnue"_s,
-                        u"Cette session est inconnue ou a expiré : la configuration n'a pas été "
+                        u"Cette session est inconnue ou a expiré : la configuration n'a pas été "
                         u"enregistrée."_s),
             StatusCode::Forbidden);
     }
     if (!m_service.currentQuote(session)) {
         return page(ConfiguratorPage::notice(u"Aucun devis ouvert"_s,
-                        u"Aucun devis n'est ouvert dans cette session : la configuration n'a pas "
+                        u"Aucun devis n'est ouvert dans cette session : la configuration n'a pas "
                         u"été enregistrée."_s,
                         backUrl),
             StatusCode::Conflict);
@@ -142,6 +142,6 @@ HttpReply ConfiguratorSite::pageFile(const QString &path)
 HttpReply ConfiguratorSite::notFound(const QString &path)
 {
     return page(
-        ConfiguratorPage::notice(u"Page introuvable"_s, u"Cette plateforme ne connaît pas la page « %1 »."_s.arg(path)),
+        ConfiguratorPage::notice(u"Page introuvable"_s, u"Cette plateforme ne connaît pas la page « %1 »."_s.arg(path)),
         StatusCode::NotFound);
 }

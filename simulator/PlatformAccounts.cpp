@@ -16,12 +16,12 @@ bool PlatformAccounts::readFile(const QString &path, QList<PlatformAccount> *acc
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = u"Impossible de lire le fichier de comptes « %1 » : %2"_s.arg(path, file.errorString());
+        *error = u"Impossible de lire le fichier de comptes « %1 » : %2"_s.arg(path, file.errorString());
         return false;
     }
     QString parseError;
     if (!parse(file.readAll(), accounts, &parseError)) {
-        *error = u"Fichier de comptes « %1 » : %2"_s.arg(path, parseError);
+        *error = u"Fichier de comptes « %1 » : %2"_s.arg(path, parseError);
         return false;
     }
     return true;
@@ -49,7 +49,7 @@ bool PlatformAccounts::parse(const QByteArray &text, QList<PlatformAccount> *acc
             continue;
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']')) {
-                *error = u"ligne %1 : en-tête de section sans « ] »."_s.arg(lineNumber);
+                *error = u"ligne %1 : en-tête de section sans « ] »."_s.arg(lineNumber);
                 return false;
             }
             sections.append({line.mid(1, line.size() - 2).trimmed(), lineNumber, {}, {}, {}, false, false, false});
@@ -57,11 +57,11 @@ bool PlatformAccounts::parse(const QByteArray &text, QList<PlatformAccount> *acc
         }
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
-            *error = u"ligne %1 : « clé=valeur » attendu."_s.arg(lineNumber);
+            *error = u"ligne %1 : « clé=valeur » attendu."_s.arg(lineNumber);
             return false;
         }
         if (sections.isEmpty()) {
-            *error = u"ligne %1 : clé hors de toute section."_s.arg(lineNumber);
+            *error = u"ligne %1 : clé hors de toute section."_s.arg(lineNumber);
             return false;
         }
         const QString key = line.left(equals).trimmed().toLower();
@@ -77,7 +77,7 @@ bool PlatformAccounts::parse(const QByteArray &text, QList<PlatformAccount> *acc
             section.motDePasse = value;
             section.hasMotDePasse = true;
         } else {
-            *error = u"ligne %1 : clé « %2 » inconnue (compte, identifiant ou motdepasse attendus)."_s.arg(lineNumber)
+            *error = u"ligne %1 : clé « %2 » inconnue (compte, identifiant ou motdepasse attendus)."_s.arg(lineNumber)
                          .arg(line.left(equals).trimmed());
             return false;
         }
@@ -86,7 +86,7 @@ bool PlatformAccounts::parse(const QByteArray &text, QList<PlatformAccount> *acc
     QList<PlatformAccount> result;
     for (const Section &section : std::as_const(sections)) {
         if (!section.hasCompte || !section.hasIdentifiant || !section.hasMotDePasse) {
-            *error = u"la section « %1 » (ligne %2) doit donner compte, identifiant et motdepasse."_s.arg(section.name)
+            *error = u"la section « %1 » (ligne %2) doit donner compte, identifiant et motdepasse."_s.arg(section.name)
                          .arg(section.line);
             return false;
         }

@@ -109,7 +109,7 @@ bool DoorConfiguration::fromForm(const QUrlQuery &form, DoorConfiguration *confi
         = [&](const QString &key, const QList<CatalogueChoice> &choices, const QString &label, QString *target) {
               const QString code = value(key);
               if (!DoorCatalogue::find(choices, code))
-                  errors->append(u"%1 : choix « %2 » inconnu."_s.arg(label, code));
+                  errors->append(u"%1 : choix « %2 » inconnu."_s.arg(label, code));
               else
                   *target = code;
           };
@@ -119,7 +119,7 @@ bool DoorConfiguration::fromForm(const QUrlQuery &form, DoorConfiguration *confi
         const int number = value(key).toInt(&ok);
         if (!ok || number < min || number > max)
             errors->append(
-                u"%1 : un nombre entier de %2 à %3%4 est attendu (reçu « %5 »)."_s.arg(label).arg(min).arg(max).arg(
+                u"%1 : un nombre entier de %2 à %3%4 est attendu (reçu « %5 »)."_s.arg(label).arg(min).arg(max).arg(
                     unit, value(key)));
         else
             *target = number;
@@ -231,7 +231,7 @@ QString PlatformQuote::toXml() const
         w.writeTextElement(u"tauxTVA"_s, QString::number(DoorCatalogue::VatPercent));
         w.writeTextElement(u"totalTTC"_s, decimalAmount(totalHt + vat));
         w.writeEndElement();
-        w.writeTextElement(u"remarque"_s, u"Délai de fabrication indicatif : quatre semaines après acceptation."_s);
+        w.writeTextElement(u"remarque"_s, u"Délai de fabrication indicatif : quatre semaines après acceptation."_s);
     }
     w.writeEndElement();
     w.writeEndDocument();
@@ -249,7 +249,7 @@ QByteArray PlatformQuote::escapedXmlOfSize(qint64 targetBytes) const
     const QByteArray head = natural.left(at);
     const QByteArray tail = natural.mid(at);
     const QByteArray block
-        = u"  <annexe>Ligne de remplissage pour les essais de volume : porte sectionnelle, coloris crème.</annexe>\n"_s
+        = u"  <annexe>Ligne de remplissage pour les essais de volume : porte sectionnelle, coloris crème.</annexe>\n"_s
               .toUtf8();
     const qint64 room = targetBytes - head.size() - tail.size();
     const qint64 count = room / block.size();

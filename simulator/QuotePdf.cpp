@@ -18,11 +18,11 @@ QByteArray pdfText(const QString &text)
 
 QByteArray quotePdf(const PlatformQuote &quote)
 {
-    QStringList lines = {u"Devis %1"_s.arg(quote.reference), u"Compte : %1"_s.arg(quote.account)};
+    QStringList lines = {u"Devis %1"_s.arg(quote.reference), u"Compte : %1"_s.arg(quote.account)};
     if (quote.hasProduct) {
-        lines << u"Produit : %1 (%2)"_s.arg(productLabel(quote.refProd), quote.refProd)
-              << u"Dimensions : %1 x %2 mm"_s.arg(quote.configuration.width).arg(quote.configuration.height)
-              << u"Total HT : %1 EUR"_s.arg(decimalAmount(quote.configuration.totalCents()));
+        lines << u"Produit : %1 (%2)"_s.arg(productLabel(quote.refProd), quote.refProd)
+              << u"Dimensions : %1 x %2 mm"_s.arg(quote.configuration.width).arg(quote.configuration.height)
+              << u"Total HT : %1 EUR"_s.arg(decimalAmount(quote.configuration.totalCents()));
     }
     QByteArray stream = "BT /F1 14 Tf 56 780 Td 20 TL\n";
     for (const QString &line : std::as_const(lines))

@@ -6,6 +6,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 
 #ifdef Q_OS_UNIX
@@ -60,9 +61,30 @@ void stopOnSignals(QCoreApplication &)
 void stopOnSignals(QCoreApplication &) { }
 #endif
 
+// The help in French: QCommandLineParser's own is in English ("Usage:", "Displays help on commandline options.").
+QString helpText(const QString &description, const QList<QCommandLineOption> &options)
+{
+    QStringList names;
+    qsizetype width = 0;
+    for (const QCommandLineOption &option : options) {
+        QStringList spelled;
+        for (const QString &name : option.names())
+            spelled.append((name.size() == 1 ? u"-"_s : u"--"_s) + name);
+        QString line = spelled.join(u", "_s);
+        if (!option.valueName().isEmpty())
+            line += u" <%1>"_s.arg(option.valueName());
+        width = std::max(width, line.size());
+        names.append(line);
+    }
+    QString text = u"Utilisation : quorvane-plateforme [options]\n%1\n\nOptions :\n"_s.arg(description);
+    for (qsizetype i = 0; i < options.size(); ++i)
+        text += u"  %1  %2\n"_s.arg(names.at(i), -int(width)).arg(options.at(i).description());
+    return text;
+}
+
 int fail(const QString &message)
 {
-    QTextStream(stderr) << u"quorvane-plateforme : "_s << message << Qt::endl;
+    QTextStream(stderr) << u"quorvane-plateforme : "_s << message << Qt::endl;
     return 2;
 }
 
@@ -74,32 +96,34 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(u"quorvane-plateforme"_s);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        u"Plateforme Quorvane locale : service SOAP et page du configurateur, sur 127.0.0.1 uniquement."_s);
-    parser.addHelpOption();
+    const QString description
+        = u"Plateforme Quorvane locale : service SOAP et page du configurateur, sur 127.0.0.1 uniquement."_s;
+    const QCommandLineOption helpOption({u"h"_s, u"help"_s}, u"Affiche cette aide, puis s'arrête."_s);
     const QCommandLineOption portOption(
-        u"port"_s, u"Port d'écoute ; 0 en choisit un libre (par défaut)."_s, u"N"_s, u"0"_s);
+        u"port"_s, u"Port d'écoute ; 0 en choisit un libre (par défaut)."_s, u"N"_s, u"0"_s);
     const QCommandLineOption accountsOption(
-        u"comptes"_s, u"Fichier INI des comptes ; sans lui, le compte DEMO / demo / demo."_s, u"FICHIER"_s);
+        u"comptes"_s, u"Fichier INI des comptes ; sans lui, le compte DEMO / demo / demo."_s, u"FICHIER"_s);
     const QCommandLineOption scenarioOption(u"scenario"_s,
-        u"Comportement : %1."_s.arg(QuorvanePlatform::scenarioNames().join(u", "_s)), u"NOM"_s, u"normal"_s);
-    const QCommandLineOption delayOption(u"delai-ms"_s, u"Attente de chaque réponse du scénario « lent »."_s, u"MS"_s,
+        u"Comportement : %1."_s.arg(QuorvanePlatform::scenarioNames().join(u", "_s)), u"NOM"_s, u"normal"_s);
+    const QCommandLineOption delayOption(u"delai-ms"_s, u"Attente de chaque réponse du scénario « lent »."_s, u"MS"_s,
         QString::number(QuorvanePlatform::DefaultAnswerDelay.count()));
-    const QCommandLineOption sizeOption(u"taille-xml"_s, u"Taille en octets du devis du scénario « gros-xml »."_s,
+    const QCommandLineOption sizeOption(u"taille-xml"_s, u"Taille en octets du devis du scénario « gros-xml »."_s,
         u"OCTETS"_s, QString::number(QuorvanePlatform::DefaultLargeXmlSize));
     const QCommandLineOption versionOption(u"version"_s, u"Affiche la version, puis s'arrête."_s);
-    parser.addOptions({portOption, accountsOption, scenarioOption, delayOption, sizeOption, versionOption});
+    const QList<QCommandLineOption> options
+        = {helpOption, portOption, accountsOption, scenarioOption, delayOption, sizeOption, versionOption};
+    parser.addOptions(options);
     // Parsed here rather than by process(), whose messages are English and whose status is 1.
     if (!parser.parse(app.arguments())) {
         if (!parser.unknownOptionNames().isEmpty()) {
             const QString name = parser.unknownOptionNames().constFirst();
             return fail(
-                u"option inconnue « %1%2 » (--help les liste)."_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name));
+                u"option inconnue « %1%2 » (--help les liste)."_s.arg(name.size() == 1 ? u"-"_s : u"--"_s, name));
         }
         return fail(u"une option attend une valeur (--help les liste)."_s);
     }
-    if (parser.isSet(u"help"_s)) {
-        QTextStream(stdout) << parser.helpText();
+    if (parser.isSet(helpOption)) {
+        QTextStream(stdout) << helpText(description, options);
         return 0;
     }
     if (parser.isSet(versionOption)) {
@@ -107,22 +131,22 @@ int main(int argc, char *argv[])
         return 0;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(u"argument inattendu « %1 »."_s.arg(parser.positionalArguments().constFirst()));
+        return fail(u"argument inattendu « %1 »."_s.arg(parser.positionalArguments().constFirst()));
 
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     if (!ok || port > 65535)
-        return fail(u"port « %1 » invalide : un nombre de 0 à 65535 est attendu."_s.arg(parser.value(portOption)));
+        return fail(u"port « %1 » invalide : un nombre de 0 à 65535 est attendu."_s.arg(parser.value(portOption)));
     const auto scenario = QuorvanePlatform::scenarioFromName(parser.value(scenarioOption));
     if (!scenario)
-        return fail(u"scénario « %1 » inconnu ; scénarios : %2."_s.arg(
+        return fail(u"scénario « %1 » inconnu ; scénarios : %2."_s.arg(
             parser.value(scenarioOption), QuorvanePlatform::scenarioNames().join(u", "_s)));
     const qint64 delay = parser.value(delayOption).toLongLong(&ok);
     if (!ok || delay < 0)
-        return fail(u"délai « %1 » invalide."_s.arg(parser.value(delayOption)));
+        return fail(u"délai « %1 » invalide."_s.arg(parser.value(delayOption)));
     const qint64 size = parser.value(sizeOption).toLongLong(&ok);
     if (!ok || size < 0 || size > qint64(1) << 30)
-        return fail(u"taille « %1 » invalide : de 0 à 1073741824 octets."_s.arg(parser.value(sizeOption)));
+        return fail(u"taille « %1 » invalide : de 0 à 1073741824 octets."_s.arg(parser.value(sizeOption)));
 
     QuorvanePlatform platform;
     platform.setScenario(*scenario);
@@ -141,13 +165,13 @@ int main(int argc, char *argv[])
     // The first line is the endpoint, for the scripts that start this program; it must leave at once.
     QTextStream out(stdout);
     out << platform.endpointUrl().toString() << Qt::endl;
-    out << u"Description du service : "_s << platform.wsdlUrl().toString() << u'\n';
-    out << u"Scénario : "_s << QuorvanePlatform::scenarioName(*scenario) << u'\n';
+    out << u"Description du service : "_s << platform.wsdlUrl().toString() << u'\n';
+    out << u"Scénario : "_s << QuorvanePlatform::scenarioName(*scenario) << u'\n';
     if (platform.usesDemoAccount())
-        out << u"Compte de démonstration : compte DEMO, identifiant demo, mot de passe demo"_s << u'\n';
+        out << u"Compte de démonstration : compte DEMO, identifiant demo, mot de passe demo"_s << u'\n';
     else
-        out << u"Comptes : "_s << platform.accounts().size() << u'\n';
-    out << u"Arrêt : Ctrl+C"_s << Qt::endl;
+        out << u"Comptes : "_s << platform.accounts().size() << u'\n';
+    out << u"Arrêt : Ctrl+C"_s << Qt::endl;
 
     const int status = app.exec();
     out << u"Plateforme arrêtée."_s << Qt::endl;

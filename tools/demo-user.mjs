@@ -15,7 +15,7 @@ let chromium;
 try {
     ({ chromium } = require('playwright-core'));
 } catch {
-    console.error('demo-user : playwright-core est introuvable ; lancez tools/setup-browser.sh.');
+    console.error('demo-user : playwright-core est introuvable ; lancez tools/setup-browser.sh.');
     process.exit(3);
 }
 
@@ -35,18 +35,18 @@ for (const arg of args) {
     const eq = arg.indexOf('=');
     const name = eq > 0 ? arg.slice(0, eq) : '';
     if (!selects.has(name) && !numbers.has(name)) {
-        console.error(`demo-user : champ inconnu « ${arg} ».`);
+        console.error(`demo-user : champ inconnu « ${arg} ».`);
         process.exit(2);
     }
     fields.push([name, arg.slice(eq + 1)]);
 }
 if (!url) {
-    console.error('usage: node tools/demo-user.mjs URL [FIELD=VALUE ...] [--capture=PAGE.png]');
+    console.error('Utilisation : node tools/demo-user.mjs ADRESSE [CHAMP=VALEUR ...] [--capture=PAGE.png]');
     process.exit(2);
 }
 const executablePath = chromiumOnPath();
 if (!executablePath) {
-    console.error('demo-user : chromium est introuvable sur le PATH (paquet Debian chromium).');
+    console.error('demo-user : chromium est introuvable sur le PATH (paquet Debian chromium).');
     process.exit(3);
 }
 
@@ -64,30 +64,30 @@ try {
     const pageErrors = [];
     page.on('pageerror', (error) => pageErrors.push(String(error)));
 
-    console.error(`demo-user : ouverture de ${url}`);
+    console.error(`demo-user : ouverture de ${url}`);
     await page.goto(url, { waitUntil: 'load' });
     const priceBefore = (await page.textContent('#prix')).trim();
     for (const [name, value] of fields) {
-        console.error(`demo-user : ${name} = ${value}`);
+        console.error(`demo-user : ${name} = ${value}`);
         if (selects.has(name)) await page.selectOption(`#${name}`, value);
         else await page.fill(`#${name}`, value);
     }
     // The script recomputes the price on every change; a field it refused shows a message under the form.
     const errors = (await page.textContent('#erreurs')).trim();
-    if (errors) throw new Error(`la page refuse la saisie : ${errors}`);
+    if (errors) throw new Error(`la page refuse la saisie : ${errors}`);
     const price = (await page.textContent('#prix')).trim();
-    console.error(`demo-user : prix affiché ${price} HT (avant : ${priceBefore})`);
+    console.error(`demo-user : prix affiché ${price} HT (avant : ${priceBefore})`);
     if (capture) await page.screenshot({ path: capture, fullPage: true });
 
-    console.error('demo-user : clic sur « Enregistrer la configuration »');
+    console.error('demo-user : clic sur « Enregistrer la configuration »');
     await Promise.all([page.waitForURL('**/configurateur/enregistrer'), page.click('#enregistrer')]);
     const confirmation = (await page.textContent('#confirmation')).trim();
-    console.error(`demo-user : ${confirmation}`);
+    console.error(`demo-user : ${confirmation}`);
     if (capture) await page.screenshot({ path: capture.replace(/\.png$/, '') + '-confirmation.png', fullPage: true });
     console.log(JSON.stringify({ fields: Object.fromEntries(fields), priceBefore, price, confirmation, pageErrors }));
     if (!confirmation.startsWith('Configuration enregistrée')) process.exitCode = 1;
 } catch (error) {
-    console.error(`demo-user : échec : ${error.message}`);
+    console.error(`demo-user : échec : ${error.message}`);
     process.exitCode = 1;
 } finally {
     await browser.close();

@@ -24,7 +24,7 @@ zembrel_mingw_runtime() {
 #   carried:  NAME|FILES (patterns, from the zip's folder)|NOTICES
 #   linked:   NAME|A TEXT ITS CODE LEAVES IN A PROGRAM|NOTICES
 ZEMBREL_WINDOWS_CARRIED=(
-    "ConfigurateurZembrel|ConfigurateurZembrel.exe zembrel-diag.exe LISEZMOI.txt|ConfigurateurZembrel-LICENSE.txt"
+    "ConfigurateurZembrel|ConfigurateurZembrel.exe zembrel-diag.exe LISEZMOI.txt kit/*|ConfigurateurZembrel-LICENSE.txt"
     "Qt|Qt6*.dll platforms/*.dll styles/*.dll tls/*.dll imageformats/*.dll|Qt/LGPL-3.0-only.txt Qt/GPL-3.0-only.txt Qt/copyright"
     "Qt's French texts|translations/qtbase_fr.qm|Qt-translations-copyright.txt GPL-3.txt"
     "GCC runtime|libgcc_s_seh-1.dll libstdc++-6.dll|GCC-runtime-copyright.txt GPL-3.txt"
@@ -168,6 +168,11 @@ zembrel_windows_zip() {
     zembrel_licence_index "$expat_version" | zembrel_windows_text >"$licences/LISEZMOI.txt"
 
     zembrel_windows_text <"$ZEMBREL_ROOT/resources/windows/LISEZMOI.txt" >"$stage/$folder/LISEZMOI.txt"
+
+    # The integration kit as the repository keeps it: its files are already in the encodings that Windows reads
+    # them in (exemple.ini in Windows-1252, the scripts with their own line ends), so they are copied byte for byte.
+    mkdir -p "$stage/$folder/kit"
+    cp "$ZEMBREL_ROOT"/kit/* "$stage/$folder/kit/"
     zembrel_check_notices "$stage/$folder" || { echo "The zip is not written: a component lacks its notice." >&2; return 1; }
 
     (cd "$stage" && TZ=UTC zip -q -r -X "$ZEMBREL_WINDOWS_ZIP" "$folder")
@@ -210,5 +215,7 @@ zembrel_windows_test() {
     rm -f "$display_file"
     [ "$status" = 0 ] || return "$status"
     "$ZEMBREL_ROOT/tools/windows-e2e.sh" "$ZEMBREL_WINDOWS_ZIP" "$linux_build/bin/quorvane-plateforme" \
-        "$linux_build/bin/ConfigurateurZembrel" "$ZEMBREL_WINDOWS_BUILD/e2e/dialog.png"
+        "$linux_build/bin/ConfigurateurZembrel" "$ZEMBREL_WINDOWS_BUILD/e2e/dialog.png" || return
+    # The integration kit's host sample, run from the zip as an integrator runs it.
+    "$ZEMBREL_ROOT/tools/windows-kit.sh" "$ZEMBREL_WINDOWS_ZIP" "$linux_build/bin/quorvane-plateforme"
 }

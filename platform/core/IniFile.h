@@ -17,7 +17,7 @@
 // Fixed French texts of the reader, in one place.
 namespace IniFileTexts {
 // %1: the path, %2: the reason.
-inline constexpr QStringView CannotRead = u"Impossible de lire le fichier de configuration « %1 » : %2.";
+inline constexpr QStringView CannotRead = u"Impossible de lire le fichier de configuration « %1 » : %2.";
 inline constexpr QStringView ReasonFolder = u"c'est un dossier";
 inline constexpr QStringView ReasonNotRegularFile = u"ce n'est pas un fichier ordinaire";
 inline constexpr QStringView ReasonAccessDenied = u"accès refusé";

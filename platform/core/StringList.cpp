@@ -18,12 +18,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace StringListTexts {
 UnicodeString cannotWrite(const UnicodeString &fileName, const UnicodeString &reason)
 {
-    return u"Impossible d'écrire le fichier « %1 » : %2"_s.arg(fileName, reason);
+    return u"Impossible d'écrire le fichier « %1 » : %2"_s.arg(fileName, reason);
 }
 
 UnicodeString notARegularFile()
 {
-    return u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
+    return u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
 }
 
 UnicodeString danglingLink()
@@ -33,7 +33,7 @@ UnicodeString danglingLink()
 
 UnicodeString syncFailed(const UnicodeString &reason)
 {
-    return u"l'enregistrement sur le disque a échoué : %1"_s.arg(reason);
+    return u"l'enregistrement sur le disque a échoué : %1"_s.arg(reason);
 }
 
 UnicodeString stopped()
@@ -43,14 +43,14 @@ UnicodeString stopped()
 
 UnicodeString damaged(const UnicodeString &reason, const UnicodeString &restoreReason)
 {
-    return u"%1 ; son ancien contenu n'a pas pu être remis (%2) : le fichier est endommagé et ne doit pas être lu."_s
+    return u"%1 ; son ancien contenu n'a pas pu être remis (%2) : le fichier est endommagé et ne doit pas être lu."_s
         .arg(reason, restoreReason);
 }
 
 UnicodeString heldByAnotherProgram()
 {
     return u"il est ouvert dans un autre programme, qui empêche de l'écrire. Fermez-le dans ce programme, puis cliquez "
-           u"de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
+           u"de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
 }
 } // namespace StringListTexts
 

@@ -27,6 +27,7 @@ private:
     QStringList m_items;
 };
 
+// In French typography: a no-break space (U+00A0) before : ; ! ? and inside guillemets.
 namespace StringListTexts {
 UnicodeString cannotWrite(const UnicodeString &fileName, const UnicodeString &reason);
 UnicodeString notARegularFile();

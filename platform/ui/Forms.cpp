@@ -33,7 +33,7 @@ UnicodeString unknownError()
 
 UnicodeString missingActivationHandler(const UnicodeString &slot)
 {
-    return u"Le gestionnaire d'activation « %1 » n'existe pas."_s.arg(slot);
+    return u"Le gestionnaire d'activation « %1 » n'existe pas."_s.arg(slot);
 }
 } // namespace FormsTexts
 

@@ -23,7 +23,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace StyleManagerTexts {
 UnicodeString failure(const UnicodeString &name, const UnicodeString &reason)
 {
-    return u"Le style « %1 » ne peut pas être appliqué : %2. Le programme garde son apparence par défaut."_s.arg(
+    return u"Le style « %1 » ne peut pas être appliqué : %2. Le programme garde son apparence par défaut."_s.arg(
         name, reason);
 }
 
@@ -54,17 +54,17 @@ UnicodeString noStyleSheet()
 
 UnicodeString baseStyleUnavailable(const UnicodeString &baseStyle)
 {
-    return u"le style de base « %1 » n'est pas disponible"_s.arg(baseStyle);
+    return u"le style de base « %1 » n'est pas disponible"_s.arg(baseStyle);
 }
 
 UnicodeString unknownColourRole(const UnicodeString &role)
 {
-    return u"le rôle de couleur « %1 » est inconnu"_s.arg(role);
+    return u"le rôle de couleur « %1 » est inconnu"_s.arg(role);
 }
 
 UnicodeString unreadableColour(const UnicodeString &role)
 {
-    return u"la couleur du rôle « %1 » est illisible"_s.arg(role);
+    return u"la couleur du rôle « %1 » est illisible"_s.arg(role);
 }
 } // namespace StyleManagerTexts
 

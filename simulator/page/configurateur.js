@@ -12,7 +12,7 @@
 
     function choix(liste, id, libelle, erreurs) {
         const trouve = liste.find((c) => c.code === champ(id).value);
-        if (!trouve) erreurs.push(libelle + ' : choix inconnu.');
+        if (!trouve) erreurs.push(libelle + ' : choix inconnu.');
         return trouve;
     }
 
@@ -20,7 +20,7 @@
         const texte = champ(id).value.trim();
         const n = /^\d+$/.test(texte) ? Number(texte) : NaN;
         if (Number.isNaN(n) || n < min || n > max) {
-            erreurs.push(libelle + ' : un nombre entier de ' + min + ' à ' + max + ' est attendu.');
+            erreurs.push(libelle + ' : un nombre entier de ' + min + ' à ' + max + ' est attendu.');
             return null;
         }
         return n;

@@ -306,7 +306,7 @@ void TestLoadConfig::unreadableFile()
     } catch (const Exception &e) {
         error = e.Message();
     }
-    QVERIFY2(error.startsWith(u"Impossible de lire le fichier de configuration « "_s + path + u" » : "_s),
+    QVERIFY2(error.startsWith(u"Impossible de lire le fichier de configuration « "_s + path + u" » : "_s),
         qPrintable(error));
     // The error is the caller's to show; loading shows nothing of its own and changes no field.
     QCOMPARE(m_fixture->messages.boxes.size(), 0);

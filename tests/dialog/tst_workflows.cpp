@@ -75,10 +75,10 @@ private Q_SLOTS:
         QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
         QTest::newRow("saved-under")
             << FicheTexts::savedUnder(u"DEV-7"_s)
-            << u"\n\nLe devis est enregistré sur la plateforme sous la référence « DEV-7 » : il peut y être rouvert."_s;
+            << u"\n\nLe devis est enregistré sur la plateforme sous la référence « DEV-7 » : il peut y être rouvert."_s;
         QTest::newRow("browser-not-opened")
             << FicheTexts::browserNotOpened(u"https://h/p"_s)
-            << u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\nhttps://h/p"_s;
+            << u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\nhttps://h/p"_s;
     }
 
     void fixedTexts()
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->messages.boxes.size(), 1);
         QCOMPARE(m_fixture->messages.boxes.front().kind, Platform::MessageKind::Error);
         QVERIFY2(m_fixture->messages.boxes.front().text.startsWith(
-                     u"Impossible d'écrire le fichier « "_s + m_fixture->handOff),
+                     u"Impossible d'écrire le fichier « "_s + m_fixture->handOff),
             qPrintable(m_fixture->messages.boxes.front().text));
         QVERIFY(dialog()->isVisible());
         QVERIFY(!QFile::exists(m_fixture->handOff));
@@ -576,7 +576,7 @@ private Q_SLOTS:
         dialog()->btnDevisRecuperer->click();
         QCOMPARE(m_fixture->messages.boxes.size(), 1);
         const QString text = m_fixture->messages.boxes.front().text;
-        QVERIFY2(text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff), qPrintable(text));
+        QVERIFY2(text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff), qPrintable(text));
         QVERIFY2(text.endsWith(FicheTexts::savedUnder(u"DEV-2026-0042"_s)), qPrintable(text));
         QVERIFY(dialog()->isVisible());
     }

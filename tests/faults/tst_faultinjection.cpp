@@ -708,7 +708,7 @@ private Q_SLOTS:
         QCOMPARE(m_fixture->messages.boxes.size(), 1);
         const MessageCapture::Box box = m_fixture->messages.boxes.front();
         QCOMPARE(box.kind, Platform::MessageKind::Error);
-        QVERIFY2(box.text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff + u" » : "_s),
+        QVERIFY2(box.text.startsWith(u"Impossible d'écrire le fichier « "_s + m_fixture->handOff + u" » : "_s),
             qPrintable(box.text));
         // The system's own reason, whichever step failed, then the reference the platform saved the quote under.
         QVERIFY2(box.text.endsWith(qt_error_string(reason) + FicheTexts::savedUnder(u"DEV-7"_s)), qPrintable(box.text));
@@ -725,18 +725,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("not-a-regular-file")
             << StringListTexts::notARegularFile()
-            << u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
+            << u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
         QTest::newRow("dangling-link") << StringListTexts::danglingLink()
                                        << u"c'est un lien symbolique vers un fichier qui n'existe pas."_s;
         QTest::newRow("sync-failed") << StringListTexts::syncFailed(u"Erreur d'entrée/sortie"_s)
-                                     << u"l'enregistrement sur le disque a échoué : Erreur d'entrée/sortie"_s;
+                                     << u"l'enregistrement sur le disque a échoué : Erreur d'entrée/sortie"_s;
         QTest::newRow("damaged") << StringListTexts::damaged(u"la raison"_s, u"l'autre raison"_s)
-                                 << u"la raison ; son ancien contenu n'a pas pu être remis (l'autre raison) : le "
+                                 << u"la raison ; son ancien contenu n'a pas pu être remis (l'autre raison) : le "
                                     "fichier est endommagé et ne doit pas être lu."_s;
         QTest::newRow("held-by-another-program")
             << StringListTexts::heldByAnotherProgram()
             << u"il est ouvert dans un autre programme, qui empêche de l'écrire. Fermez-le dans ce programme, puis "
-               "cliquez de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
+               "cliquez de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
     }
 
     void handOffTexts()
@@ -806,7 +806,7 @@ private Q_SLOTS:
             }
             return;
         }
-        QVERIFY2(error.startsWith(u"Impossible d'écrire le fichier « "_s + path + u" » : "_s), qPrintable(error));
+        QVERIFY2(error.startsWith(u"Impossible d'écrire le fichier « "_s + path + u" » : "_s), qPrintable(error));
         const QString reason
             = kind == PathKind::DanglingLink ? StringListTexts::danglingLink() : StringListTexts::notARegularFile();
         QVERIFY2(error.endsWith(reason), qPrintable(error));

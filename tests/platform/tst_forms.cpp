@@ -224,7 +224,7 @@ void TestForms::fixedTexts_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("unknown-error") << FormsTexts::unknownError() << u"Une erreur inattendue s'est produite."_s;
     QTest::newRow("missing-activation-handler") << FormsTexts::missingActivationHandler(u"FormActivate"_s)
-                                                << u"Le gestionnaire d'activation « FormActivate » n'existe pas."_s;
+                                                << u"Le gestionnaire d'activation « FormActivate » n'existe pas."_s;
 }
 
 void TestForms::fixedTexts()
@@ -433,10 +433,10 @@ void TestForms::constructorErrorLeavesReferenceEmpty()
 void TestForms::showExceptionShowsTheMessage()
 {
     MessageCapture messages;
-    Application->ShowException(Exception(u"Impossible d'écrire le fichier « x »."_s));
+    Application->ShowException(Exception(u"Impossible d'écrire le fichier « x »."_s));
     QCOMPARE(messages.boxes.size(), 1);
     QCOMPARE(messages.boxes.first().kind, Platform::MessageKind::Error);
-    QCOMPARE(messages.boxes.first().text, u"Impossible d'écrire le fichier « x »."_s);
+    QCOMPARE(messages.boxes.first().text, u"Impossible d'écrire le fichier « x »."_s);
     QCOMPARE(messages.boxes.first().title, QGuiApplication::applicationDisplayName());
     Application->ShowException(EAbort());
     QCOMPARE(messages.boxes.size(), 1);

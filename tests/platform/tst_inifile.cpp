@@ -83,7 +83,7 @@ void TestIniFile::texts_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("cannot-read") << IniFileTexts::CannotRead.toString()
-                                 << u"Impossible de lire le fichier de configuration « %1 » : %2."_s;
+                                 << u"Impossible de lire le fichier de configuration « %1 » : %2."_s;
     QTest::newRow("folder") << IniFileTexts::ReasonFolder.toString() << u"c'est un dossier"_s;
     QTest::newRow("not-regular") << IniFileTexts::ReasonNotRegularFile.toString()
                                  << u"ce n'est pas un fichier ordinaire"_s;
@@ -414,7 +414,7 @@ void TestIniFile::cannotRead()
     } else {
         QCOMPARE(message, expectedStart);
     }
-    QVERIFY(message.contains(u"« "_s + path + u" »"_s));
+    QVERIFY(message.contains(u"« "_s + path + u" »"_s));
 }
 
 void TestIniFile::countsConstructions()

@@ -183,7 +183,7 @@ void TestPlatformUi::styleTexts_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("failure")
         << StyleManagerTexts::failure(u"Carbone"_s, u"raison"_s)
-        << u"Le style « Carbone » ne peut pas être appliqué : raison. Le programme garde son apparence par défaut."_s;
+        << u"Le style « Carbone » ne peut pas être appliqué : raison. Le programme garde son apparence par défaut."_s;
     QTest::newRow("no-windows") << StyleManagerTexts::noWindows() << u"le programme n'a pas de fenêtres"_s;
     QTest::newRow("not-in-resources") << StyleManagerTexts::notInResources()
                                       << u"il ne se trouve pas dans les ressources du programme"_s;
@@ -194,11 +194,11 @@ void TestPlatformUi::styleTexts_data()
     QTest::newRow("no-style-sheet") << StyleManagerTexts::noStyleSheet()
                                     << u"sa feuille de style manque dans les ressources du programme"_s;
     QTest::newRow("base-style-unavailable")
-        << StyleManagerTexts::baseStyleUnavailable(u"Motif"_s) << u"le style de base « Motif » n'est pas disponible"_s;
+        << StyleManagerTexts::baseStyleUnavailable(u"Motif"_s) << u"le style de base « Motif » n'est pas disponible"_s;
     QTest::newRow("unknown-colour-role") << StyleManagerTexts::unknownColourRole(u"Fond"_s)
-                                         << u"le rôle de couleur « Fond » est inconnu"_s;
+                                         << u"le rôle de couleur « Fond » est inconnu"_s;
     QTest::newRow("unreadable-colour") << StyleManagerTexts::unreadableColour(u"Window"_s)
-                                       << u"la couleur du rôle « Window » est illisible"_s;
+                                       << u"la couleur du rôle « Window » est illisible"_s;
 }
 
 void TestPlatformUi::styleTexts()
@@ -226,7 +226,7 @@ void TestPlatformUi::styleFailures()
     QVERIFY(!TStyleManager::TrySetStyle(name, true));
     QCOMPARE(messages.boxes.size(), 1);
     const QString text = messages.boxes.first().text;
-    QVERIFY2(text.startsWith(u"Le style « %1 » ne peut pas être appliqué : "_s.arg(name)), qPrintable(text));
+    QVERIFY2(text.startsWith(u"Le style « %1 » ne peut pas être appliqué : "_s.arg(name)), qPrintable(text));
     QVERIFY2(text.contains(reason), qPrintable(text));
     QVERIFY2(text.endsWith(u"Le programme garde son apparence par défaut."_s), qPrintable(text));
     // Nothing of the style was half applied.

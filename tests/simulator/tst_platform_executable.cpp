@@ -86,13 +86,13 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
         QTest::newRow("unknown-scenario")
-            << QStringList({u"--scenario"_s, u"rapide"_s}) << u"scénario « rapide » inconnu"_s;
-        QTest::newRow("bad-port") << QStringList({u"--port"_s, u"70000"_s}) << u"port « 70000 » invalide"_s;
+            << QStringList({u"--scenario"_s, u"rapide"_s}) << u"scénario « rapide » inconnu"_s;
+        QTest::newRow("bad-port") << QStringList({u"--port"_s, u"70000"_s}) << u"port « 70000 » invalide"_s;
         QTest::newRow("missing-accounts-file") << QStringList({u"--comptes"_s, u"absent/comptes.ini"_s})
-                                               << u"Impossible de lire le fichier de comptes « absent/comptes.ini »"_s;
-        QTest::newRow("stray-argument") << QStringList({u"en-trop"_s}) << u"argument inattendu « en-trop »"_s;
-        QTest::newRow("unknown-option") << QStringList({u"--prot"_s, u"0"_s}) << u"option inconnue « --prot »"_s;
-        QTest::newRow("unknown-short-option") << QStringList({u"-x"_s}) << u"option inconnue « -x »"_s;
+                                               << u"Impossible de lire le fichier de comptes « absent/comptes.ini »"_s;
+        QTest::newRow("stray-argument") << QStringList({u"en-trop"_s}) << u"argument inattendu « en-trop »"_s;
+        QTest::newRow("unknown-option") << QStringList({u"--prot"_s, u"0"_s}) << u"option inconnue « --prot »"_s;
+        QTest::newRow("unknown-short-option") << QStringList({u"-x"_s}) << u"option inconnue « -x »"_s;
         QTest::newRow("missing-value") << QStringList({u"--port"_s}) << u"une option attend une valeur"_s;
     }
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QString>("firstLine");
         QTest::newRow("version") << u"--version"_s << u"quorvane-plateforme " ZEMBREL_VERSION ""_s;
-        QTest::newRow("help") << u"--help"_s << u"Usage: "_s;
+        QTest::newRow("help") << u"--help"_s << u"Utilisation : quorvane-plateforme [options]\n"_s;
     }
 
     void versionAndHelp()
@@ -116,6 +116,19 @@ private Q_SLOTS:
         QVERIFY2(output.startsWith(firstLine), qPrintable(output));
         QVERIFY(process.readAllStandardError().isEmpty());
     }
+    void helpIsInFrench()
+    {
+        QProcess process;
+        process.start(m_program, {u"--help"_s});
+        QVERIFY(process.waitForFinished(30000));
+        const QString output = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(output.contains(u"\nOptions :\n"_s), qPrintable(output));
+        for (const QString &option : {u"-h, --help"_s, u"--port <N>"_s, u"--comptes <FICHIER>"_s, u"--scenario <NOM>"_s,
+                 u"--delai-ms <MS>"_s, u"--taille-xml <OCTETS>"_s, u"--version"_s})
+            QVERIFY2(output.contains(u"\n  "_s + option + u"  "_s), qPrintable(option));
+        QVERIFY2(!output.contains(u"Usage"_s) && !output.contains(u"Displays"_s), qPrintable(output));
+    }
+
     void refusals()
     {
         QFETCH(QStringList, arguments);

@@ -649,11 +649,11 @@ private Q_SLOTS:
         QTest::newRow("crlf-and-bom") << QByteArray("\xEF\xBB\xBF[u]\r\ncompte=X\r\nidentifiant=u\r\nmotdepasse=p\r\n")
                                       << QString() << u"X"_s << u"u"_s << u"p"_s;
         QTest::newRow("missing-password")
-            << QByteArray("[u]\ncompte=X\nidentifiant=u\n") << u"la section « u » (ligne 1) doit donner"_s << QString()
+            << QByteArray("[u]\ncompte=X\nidentifiant=u\n") << u"la section « u » (ligne 1) doit donner"_s << QString()
             << QString() << QString();
-        QTest::newRow("unknown-key") << QByteArray("[u]\ncompte=X\nlogin=u\n") << u"ligne 3 : clé « login » inconnue"_s
+        QTest::newRow("unknown-key") << QByteArray("[u]\ncompte=X\nlogin=u\n") << u"ligne 3 : clé « login » inconnue"_s
                                      << QString() << QString() << QString();
-        QTest::newRow("key-outside-section") << QByteArray("compte=X\n") << u"ligne 1 : clé hors de toute section"_s
+        QTest::newRow("key-outside-section") << QByteArray("compte=X\n") << u"ligne 1 : clé hors de toute section"_s
                                              << QString() << QString() << QString();
         QTest::newRow("empty-file") << QByteArray("; rien\n") << u"aucun compte"_s << QString() << QString()
                                     << QString();
@@ -927,7 +927,7 @@ private Q_SLOTS:
                   .resultText;
         const QString unknown = QString::fromUtf8(httpGet(m_client->network(), QUrl(product), &status));
         QCOMPARE(status, 404);
-        QVERIFY(unknown.contains(u"Le produit « &lt;b&gt;PORTE&lt;/b&gt; » n&#39;est pas proposé"_s));
+        QVERIFY(unknown.contains(u"Le produit « &lt;b&gt;PORTE&lt;/b&gt; » n&#39;est pas proposé"_s));
     }
 
     void configuratorRefusals_data()
@@ -937,12 +937,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("width-below-minimum")
-            << u"largeur"_s << u"1999"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
+            << u"largeur"_s << u"1999"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
         QTest::newRow("width-above-maximum")
-            << u"largeur"_s << u"5501"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
-        QTest::newRow("height-not-a-number") << u"hauteur"_s << u"2 m"_s << 400 << u"Hauteur : un nombre entier"_s;
+            << u"largeur"_s << u"5501"_s << 400 << u"Largeur : un nombre entier de 2000 à 5500 mm"_s;
+        QTest::newRow("height-not-a-number") << u"hauteur"_s << u"2 m"_s << 400 << u"Hauteur : un nombre entier"_s;
         QTest::newRow("unknown-colour") << u"coloris"_s << u"<rose>"_s << 400
-                                        << u"Coloris : choix « &lt;rose&gt; » inconnu."_s;
+                                        << u"Coloris : choix « &lt;rose&gt; » inconnu."_s;
         QTest::newRow("unknown-session") << u"session"_s << u"inconnue"_s << 403 << u"Cette session est inconnue"_s;
     }
     void configuratorRefusals()

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# ConfigurateurZembrel: the integration kit of the zip run as an integrator runs it, under Wine and Xvfb.
+#
+#   tools/windows-kit.sh ZIP PLATFORM
+#
+# kit\hote-exemple.cmd from the unpacked zip runs in Wine's cmd against the local platform (PLATFORM, the Linux
+# build's quorvane-plateforme), on a configuration made from kit\exemple.ini with its Adresse line enabled. The
+# user is played from outside: the configurator page's form posted as the page posts it, then a click on a button
+# of the dialog. Checked: a retrieval after « Enregistrer la configuration » (the reference, the saved state and the
+# accented labels of the quote, read in Windows-1252), a retrieval without it (the default configuration), and a
+# cancel that finds the hand-off file of an earlier run deleted (status 1). PowerShell does not run under Wine and
+# Debian packages none, so the .ps1 is not run: its reading step, the same .NET calls one for one
+# (tests/kit/hote_dotnet.cs), runs under Mono on the first hand-off file, and must agree with the .cmd sample.
+# SPDX-License-Identifier: MIT
+set -euo pipefail
+ZEMBREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+zip=$(readlink -f "$1")
+platform_program=$(readlink -f "$2")
+
+readonly StepLimit=60
+
+work=$(mktemp -d)
+pids=()
+say() { printf 'windows-kit: %s\n' "$*"; }
+fail() {
+    printf 'windows-kit: FAILED: %s\n' "$*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
+    done
+    exit 1
+}
+finish() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    zembrel_wine_stop
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+export ZEMBREL_WINE_HOME=${ZEMBREL_WINE_HOME:-$work/wine}
+source "$ZEMBREL_ROOT/tools/wine-common.sh"
+trap finish EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 800x500x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
+
+say "preparing the Wine prefix and unpacking the zip"
+zembrel_wine_prefix >"$work/wineboot.log" 2>&1 || fail "the Wine prefix could not be made"
+mkdir -p "$work/app"
+unzip -q "$zip" -d "$work/app"
+kit=$work/app/ConfigurateurZembrel/kit
+for file in exemple.ini hote-exemple.cmd hote-exemple.ps1 lire-retour.js; do
+    [ -s "$kit/$file" ] || fail "the zip holds no ConfigurateurZembrel/kit/$file"
+done
+wineserver -p
+zembrel_wine_bounded "$StepLimit" wine cmd /c exit >/dev/null 2>&1 || true
+
+# Wine's shell opens web pages with xdg-open: this one writes the address down instead.
+mkdir -p "$work/bin"
+# shellcheck disable=SC2016 # $1 is the stand-in's own argument
+printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/urls.txt"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+ASAN_OPTIONS=detect_leaks=0 "$platform_program" --port 0 >"$work/platform.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/platform.log" ] && break
+    sleep 0.1
+done
+endpoint=$(head -n1 "$work/platform.log")
+case $endpoint in
+    http://127.0.0.1:*) ;;
+    *) fail "the local platform did not start" ;;
+esac
+
+# The kit's own example, its commented Adresse line turned into the local platform's (bytes kept: Windows-1252).
+LC_ALL=C sed "s|^;Adresse=.*|Adresse=$endpoint\r|" "$kit/exemple.ini" >"$work/devis.ini"
+LC_ALL=C grep -q "^Adresse=$endpoint" "$work/devis.ini" || fail "kit\\exemple.ini has no ;Adresse= line to enable"
+
+win() { winepath -w "$1" 2>/dev/null; }
+
+# run_sample LABEL: hote-exemple.cmd in the background, its output (in the console's code page) in LABEL.out.
+run_sample() {
+    rm -f "$work/urls.txt"
+    zembrel_wine_bounded "$StepLimit" wine cmd /c "$(win "$kit/hote-exemple.cmd")" "$(win "$work/devis.ini")" \
+        "$(win "$work/retour.xml")" >"$work/$1.out" 2>"$work/$1.log" &
+    sample_pid=$!
+    pids+=("$sample_pid")
+}
+
+# The dialog once its session has started; the configurator page's address in $url.
+wait_for_session() {
+    dialog=$(timeout "$StepLimit" xdotool search --sync --onlyvisible --name '^Configurateur Zembrel$' 2>/dev/null \
+        | head -n1) || true
+    [ -n "$dialog" ] || fail "the dialog did not appear ($1)"
+    for _ in $(seq $((StepLimit * 10))); do
+        [ -s "$work/urls.txt" ] && break
+        sleep 0.1
+    done
+    url=$(head -n1 "$work/urls.txt" 2>/dev/null) || fail "no address reached the shell ($1)"
+}
+
+# click X Y: a point of the dialog's client area, repeated while the dialog is still busy and the sample waits.
+click() {
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$dialog" "$1" "$2" click 1
+        for _ in $(seq 100); do
+            kill -0 "$sample_pid" 2>/dev/null || return 0
+            sleep 0.1
+        done
+    done
+}
+
+# expect_sample LABEL STATUS: the sample ends with STATUS; its output, decoded from code page 850, in $output.
+expect_sample() {
+    local status=0
+    wait "$sample_pid" || status=$?
+    output=$(iconv -f CP850 -t UTF-8 "$work/$1.out" | tr -d '\r') || fail "the sample's output is not in code page 850 ($1)"
+    [ "$status" = "$2" ] || fail "hote-exemple.cmd ended with status $status, not $2 ($1): $output"
+}
+
+expect_line() {
+    grep -qxF -- "$2" <<<"$output" || fail "the sample did not print « $2 » ($1); it printed: $output"
+}
+
+# --- A configuration saved on the page, then « Récupérer le devis » ----------------------------------------------
+say "a saved configuration, retrieved"
+run_sample saved
+wait_for_session saved
+query=${url#*\?}
+curl -sf -o /dev/null --data "$query&modele=basculante&largeur=3000&hauteur=2100&coloris=chene&motorisation=connectee&hublots=2&quantite=1" \
+    "${endpoint%%/classesQV/*}/configurateur/enregistrer" || fail "the configurator page's form was refused"
+# « Récupérer le devis »: x 24, y 137, 160 × 33 in the layout.
+click 104 153
+expect_sample saved 0
+nbsp=$'\u00a0'
+expect_line saved "Devis récupéré${nbsp}: référence DEV-000001, type DEV."
+expect_line saved "Configuration enregistrée par l'utilisateur."
+expect_line saved "  Modèle${nbsp}: Porte basculante"
+expect_line saved "  Coloris${nbsp}: Chêne doré"
+expect_line saved "  Motorisation${nbsp}: Motorisation connectée"
+[ -s "$work/retour.xml" ] || fail "no hand-off file after the retrieval"
+LC_ALL=C grep -q $'Ch\xeane dor\xe9' "$work/retour.xml" || fail "the hand-off file is not in Windows-1252"
+say "the sample read DEV-000001, its saved state and its accented labels"
+
+say "the PowerShell sample's .NET reading step, under Mono, on the same file"
+if ! command -v mcs >/dev/null || ! command -v mono >/dev/null; then
+    fail "Mono is missing (Debian: mono-mcs mono-runtime libmono-system-xml4.0-cil libmono-i18n-west4.0-cil)"
+fi
+mcs -nologo -out:"$work/hote_dotnet.exe" -r:System.Xml.dll "$ZEMBREL_ROOT/tests/kit/hote_dotnet.cs" >"$work/mcs.log" 2>&1 \
+    || fail "tests/kit/hote_dotnet.cs did not compile"
+output=$(mono "$work/hote_dotnet.exe" "$work/retour.xml" 1252 2>"$work/mono.log") \
+    || fail "the .NET reading step failed: $output"
+expect_line dotnet "Devis récupéré${nbsp}: référence DEV-000001, type DEV."
+expect_line dotnet "etat=enregistree"
+expect_line dotnet "  Coloris${nbsp}: Chêne doré"
+expect_line dotnet "XmlDocument.Load: XmlException"
+
+# --- « Récupérer le devis » without « Enregistrer la configuration » ----------------------------------------------
+say "the default configuration, retrieved"
+run_sample default
+wait_for_session default
+click 104 153
+expect_sample default 0
+expect_line default "Devis récupéré${nbsp}: référence DEV-000002, type DEV."
+expect_line default "Configuration par défaut${nbsp}: «${nbsp}Enregistrer la configuration${nbsp}» n'a pas été cliqué."
+
+# --- A cancel: the hand-off file of the run before is gone, nothing replaces it ------------------------------------
+say "a cancel after an earlier retrieval"
+[ -s "$work/retour.xml" ] || fail "the earlier hand-off file is missing"
+run_sample cancel
+wait_for_session cancel
+# « Annuler et ne rien récupérer »: x 209, y 139, 160 × 30.
+click 289 154
+expect_sample cancel 1
+expect_line cancel "Annulé${nbsp}: aucun devis récupéré."
+[ ! -e "$work/retour.xml" ] || fail "the hand-off file of the earlier run was not deleted by the sample"
+
+say "passed"
