@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
 #include "WebAddress.h"
+#include "WidgetTestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -488,5 +489,5 @@ void TestLoadConfig::addressProxyTakesTheFactorysLimits()
     QCOMPARE(server.requests().size(), 1);
 }
 
-QTEST_MAIN(TestLoadConfig)
+ZEMBREL_WIDGET_TEST_MAIN(TestLoadConfig)
 #include "tst_loadconfig.moc"

@@ -12,6 +12,7 @@
 #include "StringList.h"
 #include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
+#include "WidgetTestMain.h"
 
 #include "BoundedText.h"
 #include "Exception.h"
@@ -614,5 +615,5 @@ private:
     std::unique_ptr<FakeService> m_service;
 };
 
-QTEST_MAIN(TestWorkflows)
+ZEMBREL_WIDGET_TEST_MAIN(TestWorkflows)
 #include "tst_workflows.moc"

@@ -9,6 +9,7 @@
 #include "FaultyFileSystem.h"
 #include "FicheTexts.h"
 #include "LargeQuote.h"
+#include "MissingTool.h"
 #include "QuorvaneContract.h"
 #include "ScopedProxyFactory.h"
 #include "SoapFixtures.h"
@@ -16,6 +17,7 @@
 #include "TestFiles.h"
 #include "ThinDisk.h"
 #include "UnitFicheQuorvane.h"
+#include "WidgetTestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -241,11 +243,6 @@ bool resetPeakResident()
 {
     QFile clearRefs(u"/proc/self/clear_refs"_s);
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-bool inCi()
-{
-    return !qEnvironmentVariableIsEmpty("CI");
 }
 
 // A small tmpfs mounted on a folder, detached when it goes. Only root may mount; a container may forbid it.
@@ -1180,7 +1177,7 @@ private:
     {
         if (problem.isEmpty())
             return true;
-        if (inCi())
+        if (MissingTool::failsTheRun())
             QTest::qFail(qPrintable(u"cannot prepare the file system: "_s + problem), __FILE__, __LINE__);
         else
             QTest::qSkip(qPrintable(u"cannot prepare the file system: "_s + problem), __FILE__, __LINE__);
@@ -1279,5 +1276,5 @@ private:
     std::chrono::milliseconds m_idleLimit {};
 };
 
-QTEST_MAIN(TestFaultInjection)
+ZEMBREL_WIDGET_TEST_MAIN(TestFaultInjection)
 #include "tst_faultinjection.moc"
