@@ -1,10 +1,11 @@
-// ConfigurateurZembrel: a list of text lines saved to a file in the system's 8-bit code page.
+// ConfigurateurZembrel: the rules by which the hand-off file is written: replaced whole or rewritten in place, never
+// left half-written.
 // SPDX-License-Identifier: MIT
-#include "StringList.h"
+#include "HandOffWrite.h"
 
 #include "BlockingWait.h"
 #include "Exception.h"
-#include "FileTarget.h"
+#include "HandOffTarget.h"
 #include "SystemFile.h"
 
 #include <QElapsedTimer>
@@ -15,7 +16,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace StringListTexts {
+namespace HandOffTexts {
 UnicodeString cannotWrite(const UnicodeString &fileName, const UnicodeString &reason)
 {
     return u"Impossible d'écrire le fichier « %1 » : %2"_s.arg(fileName, reason);
@@ -52,7 +53,7 @@ UnicodeString heldByAnotherProgram()
     return u"il est ouvert dans un autre programme, qui empêche de l'écrire. Fermez-le dans ce programme, puis cliquez "
            u"de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
 }
-} // namespace StringListTexts
+} // namespace HandOffTexts
 
 namespace {
 
@@ -69,7 +70,7 @@ constexpr unsigned long LongestPause = 100;
 
 [[noreturn]] void fail(const UnicodeString &fileName, const QString &reason)
 {
-    throw Exception(StringListTexts::cannotWrite(fileName, reason));
+    throw Exception(HandOffTexts::cannotWrite(fileName, reason));
 }
 
 // Between two steps of the write: the user who left stops it (and the caller undoes what it did).
@@ -141,7 +142,7 @@ bool writeAtomically(
         throw EAbort();
     // Renaming a file whose data the disk refused would put a hole-ridden file in place of a good one.
     if (!file.sync())
-        fail(fileName, StringListTexts::syncFailed(file.errorString()));
+        fail(fileName, HandOffTexts::syncFailed(file.errorString()));
     if (!stillWanted())
         throw EAbort();
     if (retries.run(file, [&file] { return file.commit(); }))
@@ -154,7 +155,7 @@ bool writeAtomically(
 // After a failure that changed nothing: why, in the user's words when another program holds the file.
 [[noreturn]] void failUnchanged(const UnicodeString &fileName, const Platform::SystemFile &file)
 {
-    fail(fileName, file.heldElsewhere() ? StringListTexts::heldByAnotherProgram() : file.errorString());
+    fail(fileName, file.heldElsewhere() ? HandOffTexts::heldByAnotherProgram() : file.errorString());
 }
 
 // The file rewritten where it stands, for the cases where no new file may take its place: a folder that takes
@@ -189,13 +190,13 @@ void writeInPlace(
             reason = file.errorString();
         } else if (at + WriteSlice < bytes.size() && !stillWanted()) {
             left = true;
-            reason = StringListTexts::stopped();
+            reason = HandOffTexts::stopped();
         }
     }
     if (reason.isEmpty() && !file.resize(bytes.size()))
         reason = file.errorString();
     if (reason.isEmpty() && !file.sync())
-        reason = StringListTexts::syncFailed(file.errorString());
+        reason = HandOffTexts::syncFailed(file.errorString());
     if (reason.isEmpty())
         return;
 
@@ -203,9 +204,9 @@ void writeInPlace(
     if (!file.writeAt(0, old.constData(), old.size()) || !file.resize(old.size()))
         restoreReason = file.errorString();
     else if (!file.sync())
-        restoreReason = StringListTexts::syncFailed(file.errorString());
+        restoreReason = HandOffTexts::syncFailed(file.errorString());
     if (!restoreReason.isEmpty())
-        fail(fileName, StringListTexts::damaged(reason, restoreReason));
+        fail(fileName, HandOffTexts::damaged(reason, restoreReason));
     if (left)
         throw EAbort();
     fail(fileName, reason);
@@ -213,35 +214,35 @@ void writeInPlace(
 
 } // namespace
 
-void TStringList::SaveToFile(const UnicodeString &fileName) const
+void Platform::writeHandOffFile(const UnicodeString &fileName, const QStringList &lines)
 {
     HeldFileRetries retries;
     switch (Platform::fileTarget(fileName)) {
     case Platform::FileTarget::NotRegularFile:
         // Replacing a pipe or a device by a regular file would break what it is for.
-        fail(fileName, StringListTexts::notARegularFile());
+        fail(fileName, HandOffTexts::notARegularFile());
     case Platform::FileTarget::DanglingLink:
-        fail(fileName, StringListTexts::danglingLink());
+        fail(fileName, HandOffTexts::danglingLink());
     case Platform::FileTarget::LinkToRegularFile: {
         // The file the link names is replaced beside itself: the link stays a link. A file of several names, or
         // in a folder that takes no new file, is rewritten in place.
         const QString target = QFileInfo(fileName).canonicalFilePath();
         if (!target.isEmpty() && Platform::linkCount(target) == 1 && Platform::folderTakesNewFiles(target)
-            && writeAtomically(fileName, target, m_items, retries))
+            && writeAtomically(fileName, target, lines, retries))
             return;
-        writeInPlace(fileName, fileName, m_items, retries);
+        writeInPlace(fileName, fileName, lines, retries);
         return;
     }
     case Platform::FileTarget::RegularFile:
         // A new file would take the place of one of its names only, and the others would keep the old quote.
         if (Platform::linkCount(fileName) == 1 && Platform::folderTakesNewFiles(fileName)
-            && writeAtomically(fileName, fileName, m_items, retries))
+            && writeAtomically(fileName, fileName, lines, retries))
             return;
-        writeInPlace(fileName, fileName, m_items, retries);
+        writeInPlace(fileName, fileName, lines, retries);
         return;
     case Platform::FileTarget::Absent:
-        if (!writeAtomically(fileName, fileName, m_items, retries))
-            writeInPlace(fileName, fileName, m_items, retries);
+        if (!writeAtomically(fileName, fileName, lines, retries))
+            writeInPlace(fileName, fileName, lines, retries);
         return;
     }
 }
