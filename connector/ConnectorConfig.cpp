@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "ConnectorConfig.h"
 
-#include "FicheTexts.h"
+#include "ConnectorTexts.h"
 #include "IniFile.h"
 #include "WebAddress.h"
 
@@ -81,9 +81,9 @@ UnicodeString readingMessage(const ConfigReading &reading)
 {
     switch (reading.outcome) {
     case ConfigReading::FileMissing:
-        return FicheTexts::notConfigured();
+        return ConnectorTexts::notConfigured();
     case ConfigReading::InvalidServiceAddress:
-        return FicheTexts::invalidServiceAddress();
+        return ConnectorTexts::invalidServiceAddress();
     case ConfigReading::Complete:
     case ConfigReading::Incomplete:
         break;

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "UnitFicheQuorvane.h"
 
+#include "ConnectorTexts.h"
 #include "Dialogs.h"
 #include "FicheTexts.h"
 #include "SessionRecords.h"
@@ -56,7 +57,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
         }
         const UnicodeString address = Platform::webAddress(fromAnsi(shellUrl));
         if (address.isEmpty()) {
-            ShowMessage(FicheTexts::invalidConfiguratorUrl());
+            ShowMessage(ConnectorTexts::invalidConfiguratorUrl());
             return;
         }
         // Without a browser the user would wait for a page that never comes: the address, to open by hand.

@@ -45,11 +45,6 @@ TFicheQuorvaneRecupDevis::~TFicheQuorvaneRecupDevis()
     FVersion.clear();
 }
 
-TFicheQuorvaneRecupDevis::ProxyFactory TFicheQuorvaneRecupDevis::setProxyFactory(ProxyFactory factory)
-{
-    return ConnectorProxy::setFactory(std::move(factory));
-}
-
 void TFicheQuorvaneRecupDevis::SetTempFile(const AnsiString &path)
 {
     FTempFile = path;

@@ -41,12 +41,6 @@ public:
     const UnicodeString &tempFilePath() const { return m_tempFilePath; }
     const UnicodeString &configFilePath() const { return m_configFilePath; }
 
-    // The factory that builds every proxy of the dialog, the one of a Service/Adresse key included; tests replace
-    // it to watch, fail or tune the construction. An empty function restores MakeQuorvaneProxy. Returns the one it
-    // replaces.
-    using ProxyFactory = ConnectorProxy::Factory;
-    static ProxyFactory setProxyFactory(ProxyFactory factory);
-
     // The controls, in the layout's order.
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

@@ -1,6 +1,7 @@
 // ConfigurateurZembrel local platform: the executable, for the demo and for end-to-end runs.
 // SPDX-License-Identifier: MIT
 #include "QuorvanePlatform.h"
+#include "StopOnSignals.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>
@@ -9,57 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#ifdef Q_OS_UNIX
-#include <QtCore/QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-#ifdef Q_OS_UNIX
-int signalPipe[2] = {-1, -1};
-
-// Only write() is safe in a signal handler; the event loop reads the pipe and quits.
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
-
-void stopOnSignals(QCoreApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-#elif defined(Q_OS_WIN)
-BOOL WINAPI onConsoleEvent(DWORD)
-{
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
-    return TRUE;
-}
-
-void stopOnSignals(QCoreApplication &)
-{
-    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
-}
-#else
-void stopOnSignals(QCoreApplication &) { }
-#endif
 
 // The help in French: QCommandLineParser's own is in English ("Usage:", "Displays help on commandline options.").
 QString helpText(const QString &description, const QList<QCommandLineOption> &options)

@@ -9,7 +9,7 @@ source "$(dirname "$0")/common.sh"
 cd "$ZEMBREL_ROOT"
 
 zembrel_install_missing
-build=build-release
+build="build-release"
 # Only what the benchmarks run (preset release), so that a suite being written elsewhere does not stop them.
 zembrel_build_targets release ConfigurateurZembrel zembrel-diag quorvane-plateforme bench_soap_session \
     bench_minimal_window zembrel_first_paint_marker

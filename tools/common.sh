@@ -1,7 +1,13 @@
+# shellcheck shell=bash
 # ConfigurateurZembrel: shared by the scripts in tools/ (sourced, not run).
 # SPDX-License-Identifier: MIT
 
 ZEMBREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# The version that project() gives in CMakeLists.txt, the one place it is written.
+zembrel_project_version() {
+    sed -n 's/^project([A-Za-z]* VERSION \([0-9.]*\).*/\1/p' "$ZEMBREL_ROOT/CMakeLists.txt"
+}
 
 zembrel_packages() {
     sed -e 's/#.*//' -e 's/[[:space:]]//g' "$ZEMBREL_ROOT/tools/packages.txt" | grep -v '^$'
@@ -107,27 +113,28 @@ zembrel_start_xvfb() {
         echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2
         return 1
     fi
-    export DISPLAY=":$(head -n1 "$work/display")"
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
     unset WAYLAND_DISPLAY
 }
 
-# zembrel_start_platform WORK PROGRAM: the local platform PROGRAM on a free port of 127.0.0.1. Its first line
-# of output is its endpoint, left in ZEMBREL_ENDPOINT. Fails with its output when none came within 20 s.
-# Uses WORK/platform.log.
+# zembrel_start_platform WORK PROGRAM [NAME]: the local platform PROGRAM on a free port of 127.0.0.1. Its first
+# line of output is its endpoint, left in ZEMBREL_ENDPOINT. Fails with its output when none came within 20 s.
+# Uses WORK/NAME.log (NAME: platform unless given), so that a run can start several.
 zembrel_start_platform() {
-    local work=$1 program=$2
-    "$program" --port 0 >"$work/platform.log" 2>&1 &
+    local work=$1 program=$2 log="$1/${3:-platform}.log"
+    "$program" --port 0 >"$log" 2>&1 &
     ZEMBREL_PLATFORM_PID=$!
     for _ in $(seq 200); do
-        [ -n "$(head -n1 "$work/platform.log")" ] && break
+        [ -n "$(head -n1 "$log")" ] && break
         kill -0 "$ZEMBREL_PLATFORM_PID" 2>/dev/null || break
         sleep 0.1
     done
-    ZEMBREL_ENDPOINT=$(head -n1 "$work/platform.log")
+    ZEMBREL_ENDPOINT=$(head -n1 "$log")
     case $ZEMBREL_ENDPOINT in
         http://127.0.0.1:*) ;;
         *)
-            echo "The local platform did not start: $(cat "$work/platform.log")" >&2
+            echo "The local platform did not start: $(cat "$log")" >&2
             return 1
             ;;
     esac
@@ -141,8 +148,10 @@ zembrel_recording_shell() {
     local work=$1
     mkdir -p "$work/bin" "$work/runtime"
     chmod 700 "$work/runtime"
+    # shellcheck disable=SC2016 # the $1 is the stand-in's own argument, written as it stands
     printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/urls.txt"\n' "$work" >"$work/bin/xdg-open"
     chmod +x "$work/bin/xdg-open"
+    # shellcheck disable=SC2034 # for the callers
     ZEMBREL_RECORDING_ENV=(PATH="$work/bin:$PATH" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb)
 }
 

@@ -124,8 +124,9 @@ connector_failed() {
 }
 
 has_url() { [ -s "$work/urls.txt" ] || ! alive "$connector_pid"; }
-wait_for 600 has_url && [ -s "$work/urls.txt" ] \
-    || connector_failed "the connector opened no configurator page within 60 s"
+if ! wait_for 600 has_url || [ ! -s "$work/urls.txt" ]; then
+    connector_failed "the connector opened no configurator page within 60 s"
+fi
 url=$(head -n1 "$work/urls.txt")
 say "the connector opened the configurator page: $url"
 

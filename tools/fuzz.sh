@@ -43,7 +43,7 @@ for target in "${targets[@]}"; do
         -dict="$ZEMBREL_ROOT/tests/fuzz/$name.dict" -artifact_prefix="$artifacts" -print_final_stats=1 \
         "$corpus" "$ZEMBREL_ROOT/tests/fuzz/corpus/$name" >"$log" 2>&1; then
         execs=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-        units=$(ls "$corpus" | wc -l)
+        units=$(find "$corpus" -mindepth 1 -maxdepth 1 | wc -l)
         size=$(du -sb "$corpus" | cut -f1)
         echo "$target: $execs executions/s, corpus $units inputs, $size bytes"
     else

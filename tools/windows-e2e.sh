@@ -52,16 +52,8 @@ source "$ZEMBREL_ROOT/tools/wine-common.sh"
 trap finish EXIT
 
 # A display of its own at the 96 pixels per inch the layout was drawn at.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 800x500x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
+zembrel_start_xvfb "$work" 800x500x24 || fail "Xvfb did not start"
+pids+=("$ZEMBREL_XVFB_PID")
 
 say "preparing the Wine prefix and unpacking the zip"
 zembrel_wine_prefix >"$work/wineboot.log" 2>&1 || fail "the Wine prefix could not be made"
@@ -73,25 +65,18 @@ exe=$work/app/ConfigurateurZembrel/ConfigurateurZembrel.exe
 wineserver -p
 zembrel_wine_bounded "$StepLimit" wine cmd /c exit >/dev/null 2>&1 || true
 
-# Wine's shell opens web pages with xdg-open: this one writes the address down instead.
-mkdir -p "$work/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/urls.txt"\n' "$work" >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
+# Wine's shell opens web pages with xdg-open, as the Linux connector does: the recording one writes the address
+# down instead.
+zembrel_recording_shell "$work"
 export PATH="$work/bin:$PATH"
 
 # start_platform NAME: a fresh local platform; its endpoint in $endpoint.
 start_platform() {
-    ASAN_OPTIONS=detect_leaks=0 "$platform_program" --port 0 >"$work/$1.log" 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$work/$1.log" ] && break
-        sleep 0.1
-    done
-    endpoint=$(head -n1 "$work/$1.log")
-    case $endpoint in
-        http://127.0.0.1:*) ;;
-        *) fail "the local platform did not start" ;;
-    esac
+    local status=0
+    ASAN_OPTIONS=detect_leaks=0 zembrel_start_platform "$work" "$platform_program" "$1" || status=$?
+    pids+=("$ZEMBREL_PLATFORM_PID")
+    [ "$status" = 0 ] || fail "the local platform did not start"
+    endpoint=$ZEMBREL_ENDPOINT
 }
 
 # The host's configuration, in the ANSI code page as the host writes it.
@@ -112,12 +97,27 @@ wait_for_url() {
     return 1
 }
 
+# button_centre NAME: "X Y", the centre of the dialog's button NAME in its client area, from the geometry that the
+# layout file gives it.
+button_centre() {
+    awk -v name="$1" '
+        /<widget / { inside = index($0, "name=\"" name "\"") > 0; next }
+        inside && /<(x|y|width|height)>[0-9]+</ {
+            tag = $0; sub(/^[ \t]*</, "", tag); sub(/>.*/, "", tag)
+            value = $0; sub(/^[^>]*>/, "", value); sub(/<.*/, "", value)
+            if (!(tag in rect)) rect[tag] = value
+        }
+        END { if ("height" in rect) printf "%d %d\n", rect["x"] + int(rect["width"] / 2), rect["y"] + int(rect["height"] / 2) }
+    ' "$ZEMBREL_ROOT/dialog/UnitFicheQuorvane.ui"
+}
+read -r recuperer_x recuperer_y < <(button_centre btnDevisRecuperer) || fail "the layout gives « Récupérer le devis » no geometry"
+read -r annuler_x annuler_y < <(button_centre btnAnnulerRecuperation) || fail "the layout gives « Annuler » no geometry"
+
 # click WINDOW X Y: a click at a point of the dialog's client area, until the connector ends. The address may
 # reach the shell a moment before the dialog takes clicks again; a click that lands while the dialog is busy
 # changes nothing, so it is repeated (three times at most, ten seconds apart).
 click() {
-    local attempt
-    for attempt in 1 2 3; do
+    for _ in 1 2 3; do
         xdotool mousemove --window "$1" "$2" "$3" click 1
         for _ in $(seq 100); do
             kill -0 "$connector_pid" 2>/dev/null || return 0
@@ -161,10 +161,10 @@ absent=$(winepath -w "$work/absent.ini" 2>/dev/null)
 # (The temporary folder's path has no blank, so cmd needs no quotes.)
 zembrel_wine_bounded "$StepLimit" script -qec "wine cmd /c 'chcp 850 >nul & $diag $absent'" /dev/null \
     2>/dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r' >"$work/diag-console.log" || true
-grep -qx 'Diagnostic du connecteur Quorvane 1.0.0.0' "$work/diag-console.log" || fail "zembrel-diag printed no versioned header"
+grep -qx "Diagnostic du connecteur Quorvane $(zembrel_project_version)" "$work/diag-console.log" || fail "zembrel-diag printed no versioned header"
 grep -q 'ÉCHEC' "$work/diag-console.log" || fail "zembrel-diag's « ÉCHEC » came out garbled on the console"
 [ "$(zembrel_wine_bounded "$StepLimit" wine "$work/app/ConfigurateurZembrel/zembrel-diag.exe" --version 2>/dev/null | tr -d '\r')" \
-    = "zembrel-diag 1.0.0.0" ] || fail "zembrel-diag --version"
+    = "zembrel-diag $(zembrel_project_version)" ] || fail "zembrel-diag --version"
 
 # --- zembrel-diag read by a French cmd.exe: through a pipe, from a file, at code pages 850 and 1252 -------------
 # Wine's find and findstr read nothing from a pipe; more reads it as find, findstr and PowerShell do, in the
@@ -229,26 +229,22 @@ if [ -n "$screenshot" ]; then
     zembrel_photograph_window "$dialog" "$screenshot"
     say "screenshot: $screenshot"
 fi
-# « Récupérer le devis »: x 24, y 137, 160 × 33 in the layout.
-click "$dialog" 104 153
+click "$dialog" "$recuperer_x" "$recuperer_y"
 expect_status_zero "after « Récupérer le devis »"
 [ -s "$handoff" ] || fail "no hand-off file"
 
 # The same quote through the Linux connector, on a platform of its own (the same first reference), in UTF-8.
-windows_endpoint=$endpoint
 start_platform platform-linux
 write_config "$work/linux.ini" "$endpoint"
 rm -f "$work/urls.txt"
-mkdir -p "$work/runtime"
-chmod 700 "$work/runtime"
-XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 timeout "$StepLimit" \
+env "${ZEMBREL_RECORDING_ENV[@]}" ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 timeout "$StepLimit" \
     "$linux_connector" "$work/linux.xml" "$work/linux.ini" >"$work/linux-connector.log" 2>&1 &
 connector_pid=$!
 pids+=("$connector_pid")
 linux_dialog=$(wait_for_window 'Configurateur Zembrel') || true
 [ -n "$linux_dialog" ] || fail "the Linux connector's dialog did not appear"
 wait_for_url || fail "the Linux connector handed no address to the shell"
-click "$linux_dialog" 104 153
+click "$linux_dialog" "$recuperer_x" "$recuperer_y"
 expect_status_zero "(Linux)"
 # Both write CR LF after every line; only the code page differs.
 iconv -f UTF-8 -t WINDOWS-1252 "$work/linux.xml" >"$work/expected.xml"
@@ -267,8 +263,7 @@ run_connector cancel wine "$exe" "$(winepath -w "$cancelled" 2>/dev/null)" "$(wi
 dialog=$(wait_for_window 'Configurateur Zembrel') || true
 [ -n "$dialog" ] || fail "the dialog did not appear for the cancel"
 wait_for_url || fail "no address reached the shell before the cancel"
-# « Annuler et ne rien récupérer »: x 209, y 139, 160 × 30.
-click "$dialog" 289 154
+click "$dialog" "$annuler_x" "$annuler_y"
 expect_status_zero "after the cancel"
 [ ! -e "$cancelled" ] || fail "the cancel wrote a hand-off file"
 
@@ -284,7 +279,7 @@ retrieve_at() {
     dialog=$(wait_for_window 'Configurateur Zembrel') || true
     [ -n "$dialog" ] || fail "the dialog did not appear ($label)"
     wait_for_url || fail "no address reached the shell: the configuration was not read ($label)"
-    click "$dialog" 104 153
+    click "$dialog" "$recuperer_x" "$recuperer_y"
     expect_status_zero "after « Récupérer le devis » ($label)"
 }
 config_folder=$work/Αθήνα
@@ -394,7 +389,7 @@ scaled_dialog() {
     geometry=$(xdotool getwindowgeometry "$dialog" | sed -n 's/^ *Geometry: //p')
     [ "$geometry" = "${width}x${height}" ] || fail "the dialog is $geometry at $dpi dpi, not ${width}x${height} ($label)"
     zembrel_photograph_window "$dialog" "$picture"
-    click "$dialog" "$(calc %d "289 * $ratio")" "$(calc %d "154 * $ratio")"
+    click "$dialog" "$(calc %d "$annuler_x * $ratio")" "$(calc %d "$annuler_y * $ratio")"
     expect_status_zero "after the cancel ($label)"
     [ ! -e "$work/$label.xml" ] || fail "the cancel wrote a hand-off file ($label)"
 }

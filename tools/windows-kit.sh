@@ -41,20 +41,12 @@ finish() {
     rm -rf "$work"
 }
 export ZEMBREL_WINE_HOME=${ZEMBREL_WINE_HOME:-$work/wine}
+source "$ZEMBREL_ROOT/tools/common.sh"
 source "$ZEMBREL_ROOT/tools/wine-common.sh"
 trap finish EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 800x500x24 -dpi 96 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+zembrel_start_xvfb "$work" 800x500x24 || fail "Xvfb did not start"
+pids+=("$ZEMBREL_XVFB_PID")
 
 say "preparing the Wine prefix and unpacking the zip"
 zembrel_wine_prefix >"$work/wineboot.log" 2>&1 || fail "the Wine prefix could not be made"
@@ -67,24 +59,13 @@ done
 wineserver -p
 zembrel_wine_bounded "$StepLimit" wine cmd /c exit >/dev/null 2>&1 || true
 
-# Wine's shell opens web pages with xdg-open: this one writes the address down instead.
-mkdir -p "$work/bin"
-# shellcheck disable=SC2016 # $1 is the stand-in's own argument
-printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s/urls.txt"\n' "$work" >"$work/bin/xdg-open"
-chmod +x "$work/bin/xdg-open"
+# Wine's shell opens web pages with xdg-open: the recording one writes the address down instead.
+zembrel_recording_shell "$work"
 export PATH="$work/bin:$PATH"
 
-ASAN_OPTIONS=detect_leaks=0 "$platform_program" --port 0 >"$work/platform.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    [ -s "$work/platform.log" ] && break
-    sleep 0.1
-done
-endpoint=$(head -n1 "$work/platform.log")
-case $endpoint in
-    http://127.0.0.1:*) ;;
-    *) fail "the local platform did not start" ;;
-esac
+ASAN_OPTIONS=detect_leaks=0 zembrel_start_platform "$work" "$platform_program" || fail "the local platform did not start"
+pids+=("$ZEMBREL_PLATFORM_PID")
+endpoint=$ZEMBREL_ENDPOINT
 
 # The kit's own example, its commented Adresse line turned into the local platform's (bytes kept: Windows-1252).
 LC_ALL=C sed "s|^;Adresse=.*|Adresse=$endpoint\r|" "$kit/exemple.ini" >"$work/devis.ini"

@@ -1,9 +1,10 @@
+# shellcheck shell=bash
 # ConfigurateurZembrel: the Windows build of the connector and zembrel-diag, and its zip (sourced by
 # tools/windows.sh, not run).
 # SPDX-License-Identifier: MIT
 
 ZEMBREL_WINDOWS_BUILD=$ZEMBREL_ROOT/build-windows
-ZEMBREL_WINDOWS_VERSION=1.0.0.0
+ZEMBREL_WINDOWS_VERSION=$(zembrel_project_version)
 ZEMBREL_WINDOWS_ZIP=$ZEMBREL_WINDOWS_BUILD/ConfigurateurZembrel-$ZEMBREL_WINDOWS_VERSION-win64.zip
 
 zembrel_windows_build() {
@@ -167,7 +168,8 @@ zembrel_windows_zip() {
     cp "$ZEMBREL_ROOT/LICENSE" "$licences/ConfigurateurZembrel-LICENSE.txt"
     zembrel_licence_index "$expat_version" | zembrel_windows_text >"$licences/LISEZMOI.txt"
 
-    zembrel_windows_text <"$ZEMBREL_ROOT/resources/windows/LISEZMOI.txt" >"$stage/$folder/LISEZMOI.txt"
+    # resources/windows/LISEZMOI.txt with the project's version, as the build wrote it.
+    zembrel_windows_text <"$ZEMBREL_WINDOWS_BUILD/LISEZMOI.txt" >"$stage/$folder/LISEZMOI.txt"
 
     # The integration kit as the repository keeps it: its files are already in the encodings that Windows reads
     # them in (exemple.ini in Windows-1252, the scripts with their own line ends), so they are copied byte for byte.
@@ -177,45 +179,4 @@ zembrel_windows_zip() {
 
     (cd "$stage" && TZ=UTC zip -q -r -X "$ZEMBREL_WINDOWS_ZIP" "$folder")
     echo "Windows zip: ${ZEMBREL_WINDOWS_ZIP#"$ZEMBREL_ROOT"/} ($(du -k "$ZEMBREL_WINDOWS_ZIP" | cut -f1) kB, $(du -sk "$stage/$folder" | cut -f1) kB unpacked)"
-}
-
-# The Windows suites under Wine (CTest label "windows") on a display of their own, then the end-to-end run from
-# the zip against the local platform of the Linux test build (preset asan, which tools/test.sh has just built).
-# Every Wine step has a time limit; the wine server and Xvfb are stopped whatever happens.
-zembrel_windows_test() {
-    local linux_build display_file status=0
-    linux_build=$(zembrel_build_dir asan)
-    if [ ! -x "$linux_build/bin/quorvane-plateforme" ] || [ ! -x "$linux_build/bin/ConfigurateurZembrel" ]; then
-        zembrel_build_targets asan quorvane-plateforme ConfigurateurZembrel
-    fi
-    display_file=$(mktemp)
-    (
-        # A fresh prefix for every run; a wine server left on the old one goes first.
-        export ZEMBREL_WINE_HOME=$ZEMBREL_WINDOWS_BUILD/wine
-        source "$ZEMBREL_ROOT/tools/wine-common.sh"
-        [ -d "$WINEPREFIX" ] && zembrel_wine_stop
-        rm -rf "$ZEMBREL_WINE_HOME"
-        exec 3>"$display_file"
-        Xvfb -displayfd 3 -screen 0 800x500x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        exec 3>&-
-        trap 'zembrel_wine_stop; kill $xvfb_pid 2>/dev/null || true; wait $xvfb_pid 2>/dev/null || true' EXIT
-        for _ in $(seq 100); do
-            [ -s "$display_file" ] && break
-            sleep 0.1
-        done
-        export DISPLAY=":$(head -n1 "$display_file")"
-        echo "Windows suites under Wine (display $DISPLAY)"
-        zembrel_wine_prefix >/dev/null 2>&1
-        # One wine server for the whole run: its services start once, before the suites and outside their output.
-        wineserver -p
-        zembrel_wine_bounded 60 wine cmd /c exit >/dev/null 2>&1 || true
-        ctest --test-dir "$ZEMBREL_WINDOWS_BUILD" -L windows --output-on-failure --parallel 4 --timeout 300
-    ) || status=$?
-    rm -f "$display_file"
-    [ "$status" = 0 ] || return "$status"
-    "$ZEMBREL_ROOT/tools/windows-e2e.sh" "$ZEMBREL_WINDOWS_ZIP" "$linux_build/bin/quorvane-plateforme" \
-        "$linux_build/bin/ConfigurateurZembrel" "$ZEMBREL_WINDOWS_BUILD/e2e/dialog.png" || return
-    # The integration kit's host sample, run from the zip as an integrator runs it.
-    "$ZEMBREL_ROOT/tools/windows-kit.sh" "$ZEMBREL_WINDOWS_ZIP" "$linux_build/bin/quorvane-plateforme"
 }

@@ -1,7 +1,9 @@
+# shellcheck shell=bash
 # ConfigurateurZembrel: Qt and expat cross-built for Windows from Debian's source packages, into a cache
 # outside the checkout (sourced by tools/windows.sh, not run).
 # SPDX-License-Identifier: MIT
 
+# shellcheck disable=SC2034 # installed by tools/windows.sh
 ZEMBREL_WINDOWS_PACKAGES=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev
     dpkg-dev xz-utils zip unzip wine64 wine locales fonts-wine xvfb xauth xdotool imagemagick openssl python3
@@ -10,6 +12,8 @@ ZEMBREL_MINGW=x86_64-w64-mingw32
 ZEMBREL_TOOLCHAIN=$ZEMBREL_ROOT/cmake/mingw-w64-x86_64.cmake
 ZEMBREL_WINDOWS_CACHE=${ZEMBREL_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/configurateur-zembrel/windows}
 ZEMBREL_WINDOWS_JOBS=${ZEMBREL_WINDOWS_JOBS:-$(nproc)}
+# What the first cross-build of Qt costs, as measured; said wherever a script is about to start it.
+ZEMBREL_WINDOWS_QT_BUILD_TIME="272 s measured with 10 jobs on a 15-core machine"
 
 # The Windows Qt must be the version of Debian's host tools (moc, rcc, uic), which its build runs.
 zembrel_host_qt_version() {
@@ -147,7 +151,7 @@ zembrel_windows_qt() {
     source=$(zembrel_unpacked_source qt6-base "$version")
     work=$ZEMBREL_WINDOWS_CACHE/work/qtbase
     rm -rf "$work" "$prefix"
-    echo "Windows Qt $version: configuring, then building with $ZEMBREL_WINDOWS_JOBS jobs (about 11 minutes on 15 cores)"
+    echo "Windows Qt $version: configuring, then building with $ZEMBREL_WINDOWS_JOBS jobs ($ZEMBREL_WINDOWS_QT_BUILD_TIME)"
     started=$SECONDS
     cmake -S "$source" -B "$work" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ZEMBREL_TOOLCHAIN" \

@@ -15,6 +15,7 @@ shopt -s inherit_errexit
 source "$(dirname "$0")/common.sh"
 source "$ZEMBREL_ROOT/tools/windows-thirdparty.sh"
 source "$ZEMBREL_ROOT/tools/windows-package.sh"
+source "$ZEMBREL_ROOT/tools/windows-suites.sh"
 
 main() {
     local what=${1:-all}

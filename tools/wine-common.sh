@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # ConfigurateurZembrel: the Wine that the Windows suites and the end-to-end run use (sourced, not run).
 # A prefix of its own, a French locale (fr-FR, ANSI code page 1252) compiled into a folder of its own,
 # Debian's fonts-wine faces in the prefix, no Wine debug output, and a time limit on every Wine step.

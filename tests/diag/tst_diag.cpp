@@ -3,6 +3,7 @@
 #include "CapturingServer.h"
 #include "ConfigBuilder.h"
 #include "EnvelopeInspector.h"
+#include "LoopbackPort.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
 #include "SoapFixtures.h"
@@ -14,7 +15,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -345,10 +345,7 @@ private Q_SLOTS:
 
         QUrl endpoint = m_platform->endpointUrl();
         if (!reachable) {
-            // A port that was free a moment ago and that nobody listens on now.
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            endpoint.setPort(closed.serverPort());
+            endpoint.setPort(LoopbackPort::unused());
         }
         writeConfig(reopenFor(endpoint, "DEV-000001", password).bytes());
         run({m_configPath});
@@ -441,9 +438,7 @@ private Q_SLOTS:
         });
         QUrl endpoint = server.url(u"/ws.php"_s);
         if (inAddress) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            endpoint.setPort(closed.serverPort());
+            endpoint.setPort(LoopbackPort::unused());
             endpoint.setUserName(u"integrateur"_s);
             endpoint.setPassword(secret);
         }

@@ -9,6 +9,7 @@
 #include "StyleManager.h"
 #include "UnderWine.h"
 #include "UnitFicheQuorvane.h"
+#include "WidgetTestMain.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -549,12 +550,6 @@ void TestFicheQuorvane::pathAccessorsKeepTheBytes()
     QCOMPARE(dialog->GetConfigFile(), configFile);
 }
 
-int main(int argc, char *argv[])
-{
-    TApplication application(argc, argv);
-    application.Initialize();
-    TestFicheQuorvane test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZEMBREL_WIDGET_TEST_MAIN(TestFicheQuorvane)
 
 #include "tst_fichequorvane.moc"

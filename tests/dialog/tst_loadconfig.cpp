@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
 #include "WebAddress.h"
+#include "WidgetTestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -465,7 +466,7 @@ void TestLoadConfig::addressProxyTakesTheFactorysLimits()
     server.setReply(silence);
     // A limit that failed would hang the call: past this deadline the server ends it with another message.
     server.closeConnectionsAfter(ShortIdleLimit + std::chrono::seconds(3));
-    TFicheQuorvaneRecupDevis::setProxyFactory([&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
+    ConnectorProxy::setFactory([&](bool fromWsdl, const UnicodeString &address, THTTPRIO *object) {
         THTTPRIO *rio = address.isEmpty() ? m_constructorRio.get() : THTTPRIO::createOwnedByReferences();
         if (!address.isEmpty())
             rio->setIdleTimeout(ShortIdleLimit);
@@ -488,5 +489,5 @@ void TestLoadConfig::addressProxyTakesTheFactorysLimits()
     QCOMPARE(server.requests().size(), 1);
 }
 
-QTEST_MAIN(TestLoadConfig)
+ZEMBREL_WIDGET_TEST_MAIN(TestLoadConfig)
 #include "tst_loadconfig.moc"

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
 #include "ConfigBuilder.h"
+#include "ConnectorTexts.h"
 #include "DialogFixture.h"
 #include "FakeService.h"
 #include "FicheTexts.h"
@@ -12,6 +13,7 @@
 #include "StringList.h"
 #include "TestFiles.h"
 #include "UnitFicheQuorvane.h"
+#include "WidgetTestMain.h"
 
 #include "BoundedText.h"
 #include "Exception.h"
@@ -65,12 +67,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("not-configured") << FicheTexts::notConfigured() << NotConfigured;
+        QTest::newRow("not-configured") << ConnectorTexts::notConfigured() << NotConfigured;
         QTest::newRow("invalid-service-address")
-            << FicheTexts::invalidServiceAddress() << u"L'adresse du service Quorvane n'est pas valide."_s;
+            << ConnectorTexts::invalidServiceAddress() << u"L'adresse du service Quorvane n'est pas valide."_s;
         QTest::newRow("update-module") << FicheTexts::updateModule() << UpdateModule;
         QTest::newRow("initialisation-failed") << FicheTexts::initialisationFailed() << InitFailed;
-        QTest::newRow("invalid-configurator-url") << FicheTexts::invalidConfiguratorUrl() << BadUrl;
+        QTest::newRow("invalid-configurator-url") << ConnectorTexts::invalidConfiguratorUrl() << BadUrl;
         QTest::newRow("empty-reference") << FicheTexts::emptyReference() << EmptyRef;
         QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
         QTest::newRow("saved-under")
@@ -614,5 +616,5 @@ private:
     std::unique_ptr<FakeService> m_service;
 };
 
-QTEST_MAIN(TestWorkflows)
+ZEMBREL_WIDGET_TEST_MAIN(TestWorkflows)
 #include "tst_workflows.moc"

@@ -4,6 +4,7 @@
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
 #include "ConfigBuilder.h"
+#include "MissingTool.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
 #include "SoapFixtures.h"
@@ -16,11 +17,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMap>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTextStream>
+#include <QtCore/QXmlStreamReader>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -56,10 +59,28 @@ constexpr int RetrievalLimitMs = 30000;
 
 enum class Button { Recuperer, Annuler };
 
-// Centres of the two buttons in the dialog's 399 × 188 client area (geometry of the layout file).
+// The centre of one of the two buttons in the dialog's client area, from the geometry the layout file gives it;
+// a null point when the file has none.
 QPoint buttonCentre(Button button)
 {
-    return button == Button::Recuperer ? QPoint(24 + 160 / 2, 137 + 33 / 2) : QPoint(209 + 160 / 2, 139 + 30 / 2);
+    const QString name = button == Button::Recuperer ? u"btnDevisRecuperer"_s : u"btnAnnulerRecuperation"_s;
+    QFile layout(QStringLiteral(ZEMBREL_SOURCE_DIR "/dialog/UnitFicheQuorvane.ui"));
+    if (!layout.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&layout);
+    bool inButton = false;
+    QMap<QString, int> rect;
+    while (!xml.atEnd() && rect.size() < 4) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"widget"_s)
+            inButton = xml.attributes().value(u"name"_s) == name;
+        else if (inButton && QStringList {u"x"_s, u"y"_s, u"width"_s, u"height"_s}.contains(xml.name()))
+            rect.insert(xml.name().toString(), xml.readElementText().toInt());
+    }
+    if (rect.size() < 4)
+        return {};
+    return QPoint(rect[u"x"_s] + rect[u"width"_s] / 2, rect[u"y"_s] + rect[u"height"_s] / 2);
 }
 
 QStringList missingTools()
@@ -183,6 +204,7 @@ private:
     void clickButton(const QString &window, Button button)
     {
         const QPoint centre = buttonCentre(button);
+        QVERIFY2(!centre.isNull(), "the layout file gives the button no geometry");
         QProcess tool;
         runTool(tool, u"xdotool"_s,
             {u"mousemove"_s, u"--window"_s, window, QString::number(centre.x()), QString::number(centre.y()),
@@ -477,7 +499,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (const QStringList missing = missingTools(); !missing.isEmpty()) {
         // Under CI a missing tool is a broken machine; elsewhere the suite is skipped and says why.
-        const bool ci = qEnvironmentVariableIsSet("CI");
+        const bool ci = MissingTool::failsTheRun();
         QTextStream err(stderr);
         for (const QString &line : missing)
             err << (ci ? u"FAIL: "_s : u"SKIP: "_s) << line << Qt::endl;

@@ -9,6 +9,7 @@
 #include "FaultyFileSystem.h"
 #include "FicheTexts.h"
 #include "LargeQuote.h"
+#include "MissingTool.h"
 #include "QuorvaneContract.h"
 #include "ScopedProxyFactory.h"
 #include "SoapFixtures.h"
@@ -16,6 +17,7 @@
 #include "TestFiles.h"
 #include "ThinDisk.h"
 #include "UnitFicheQuorvane.h"
+#include "WidgetTestMain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -241,11 +243,6 @@ bool resetPeakResident()
 {
     QFile clearRefs(u"/proc/self/clear_refs"_s);
     return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
-}
-
-bool inCi()
-{
-    return !qEnvironmentVariableIsEmpty("CI");
 }
 
 // A small tmpfs mounted on a folder, detached when it goes. Only root may mount; a container may forbid it.
@@ -724,17 +721,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
         QTest::newRow("not-a-regular-file")
-            << StringListTexts::notARegularFile()
+            << HandOffTexts::notARegularFile()
             << u"ce n'est pas un fichier ordinaire (dossier, tube ou périphérique) : il n'est pas remplacé."_s;
-        QTest::newRow("dangling-link") << StringListTexts::danglingLink()
+        QTest::newRow("dangling-link") << HandOffTexts::danglingLink()
                                        << u"c'est un lien symbolique vers un fichier qui n'existe pas."_s;
-        QTest::newRow("sync-failed") << StringListTexts::syncFailed(u"Erreur d'entrée/sortie"_s)
+        QTest::newRow("sync-failed") << HandOffTexts::syncFailed(u"Erreur d'entrée/sortie"_s)
                                      << u"l'enregistrement sur le disque a échoué : Erreur d'entrée/sortie"_s;
-        QTest::newRow("damaged") << StringListTexts::damaged(u"la raison"_s, u"l'autre raison"_s)
+        QTest::newRow("damaged") << HandOffTexts::damaged(u"la raison"_s, u"l'autre raison"_s)
                                  << u"la raison ; son ancien contenu n'a pas pu être remis (l'autre raison) : le "
                                     "fichier est endommagé et ne doit pas être lu."_s;
         QTest::newRow("held-by-another-program")
-            << StringListTexts::heldByAnotherProgram()
+            << HandOffTexts::heldByAnotherProgram()
             << u"il est ouvert dans un autre programme, qui empêche de l'écrire. Fermez-le dans ce programme, puis "
                "cliquez de nouveau sur « Récupérer le devis » : le devis y sera écrit."_s;
     }
@@ -808,7 +805,7 @@ private Q_SLOTS:
         }
         QVERIFY2(error.startsWith(u"Impossible d'écrire le fichier « "_s + path + u" » : "_s), qPrintable(error));
         const QString reason
-            = kind == PathKind::DanglingLink ? StringListTexts::danglingLink() : StringListTexts::notARegularFile();
+            = kind == PathKind::DanglingLink ? HandOffTexts::danglingLink() : HandOffTexts::notARegularFile();
         QVERIFY2(error.endsWith(reason), qPrintable(error));
         QCOMPARE(QFileInfo(path).isFile(), false);
     }
@@ -846,7 +843,7 @@ private Q_SLOTS:
 
         const QString error = saveQuote(path, quote);
 
-        QCOMPARE(error, StringListTexts::cannotWrite(path, qt_error_string(ENOSPC)));
+        QCOMPARE(error, HandOffTexts::cannotWrite(path, qt_error_string(ENOSPC)));
         QCOMPARE(TestFiles::read(path), Previous);
         QCOMPARE(inodeOf(fileWritten), inode);
         // Not a byte was written into it: nothing had to be put back.
@@ -875,15 +872,15 @@ private Q_SLOTS:
         QTest::newRow("eio-from-third-write/file")
             << QStringList {u"--writes-fail-from=3:EIO"_s} << Standing::File << Left::AsItWas << io;
         QTest::newRow("eio-on-sync/file")
-            << ioOnSync << Standing::File << Left::AsItWas << StringListTexts::syncFailed(io);
+            << ioOnSync << Standing::File << Left::AsItWas << HandOffTexts::syncFailed(io);
         QTest::newRow("enospc-on-sync/absent") << QStringList {u"--sync-fails=ENOSPC"_s} << Standing::Absent
-                                               << Left::AsItWas << StringListTexts::syncFailed(space);
+                                               << Left::AsItWas << HandOffTexts::syncFailed(space);
         QTest::newRow("eio-on-sync/link-to-file")
-            << ioOnSync << Standing::LinkToFile << Left::AsItWas << StringListTexts::syncFailed(io);
+            << ioOnSync << Standing::LinkToFile << Left::AsItWas << HandOffTexts::syncFailed(io);
         // In place, and the sync of the old bytes put back fails as well.
         QTest::newRow("eio-on-sync/hard-linked-file")
             << ioOnSync << Standing::HardLinkedFile << Left::Damaged
-            << StringListTexts::damaged(StringListTexts::syncFailed(io), StringListTexts::syncFailed(io));
+            << HandOffTexts::damaged(HandOffTexts::syncFailed(io), HandOffTexts::syncFailed(io));
     }
 
     void handOffOnFailingDisk()
@@ -927,7 +924,7 @@ private Q_SLOTS:
 
         const QString error = saveQuote(path, quoteOf(3 * 1000 * 1000));
 
-        QCOMPARE(error, StringListTexts::cannotWrite(path, reason));
+        QCOMPARE(error, HandOffTexts::cannotWrite(path, reason));
         if (left == Left::Damaged)
             return;
         QCOMPARE(TestFiles::read(backing + inCible), before);
@@ -970,7 +967,7 @@ private Q_SLOTS:
 
         const QString error = saveQuote(path, quoteOf(3 * 1000 * 1000));
 
-        QCOMPARE(error, StringListTexts::cannotWrite(path, StringListTexts::syncFailed(qt_error_string(ENOSPC))));
+        QCOMPARE(error, HandOffTexts::cannotWrite(path, HandOffTexts::syncFailed(qt_error_string(ENOSPC))));
         QCOMPARE(TestFiles::read(path), before);
         // What the disk itself holds.
         QVERIFY(mounted(disk.remount()));
@@ -1180,7 +1177,7 @@ private:
     {
         if (problem.isEmpty())
             return true;
-        if (inCi())
+        if (MissingTool::failsTheRun())
             QTest::qFail(qPrintable(u"cannot prepare the file system: "_s + problem), __FILE__, __LINE__);
         else
             QTest::qSkip(qPrintable(u"cannot prepare the file system: "_s + problem), __FILE__, __LINE__);
@@ -1279,5 +1276,5 @@ private:
     std::chrono::milliseconds m_idleLimit {};
 };
 
-QTEST_MAIN(TestFaultInjection)
+ZEMBREL_WIDGET_TEST_MAIN(TestFaultInjection)
 #include "tst_faultinjection.moc"

@@ -1,5 +1,7 @@
 // ConfigurateurZembrel tests: the connector's client against PHP's own SOAP server, an independent peer.
 // SPDX-License-Identifier: MIT
+#include "LoopbackPort.h"
+#include "MissingTool.h"
 #include "QuorvaneContract.h"
 #include "quorvane_plinthor.h"
 
@@ -9,7 +11,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,15 +26,12 @@ private Q_SLOTS:
     {
         const QString php = QStandardPaths::findExecutable(u"php"_s);
         if (php.isEmpty()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("php is not installed (packages php-cli and php-soap)");
-            QSKIP("php is not installed");
+            ZEMBREL_SKIP_UNLESS_CI("php is not installed (packages php-cli and php-soap)");
         }
         QVERIFY(m_dir.isValid());
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        // php -S takes the port itself.
+        const quint16 port = LoopbackPort::unused();
+        QVERIFY(port != 0);
         m_endpoint = u"http://127.0.0.1:%1/soap_server.php"_s.arg(port);
 
         QFile wsdlTemplate(QStringLiteral(ZEMBREL_WSDL_TEMPLATE));

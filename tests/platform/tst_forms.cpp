@@ -3,6 +3,7 @@
 #include "CaptionFit.h"
 #include "Forms.h"
 #include "PlatformCapture.h"
+#include "WidgetTestMain.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -442,12 +443,6 @@ void TestForms::showExceptionShowsTheMessage()
     QCOMPARE(messages.boxes.size(), 1);
 }
 
-int main(int argc, char *argv[])
-{
-    TApplication application(argc, argv);
-    application.Initialize();
-    TestForms test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZEMBREL_WIDGET_TEST_MAIN(TestForms)
 
 #include "tst_forms.moc"

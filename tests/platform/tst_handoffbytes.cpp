@@ -493,7 +493,7 @@ void TestHandOffBytes::fileHeldByAnotherProgram()
     const QByteArray expected = inCodePage(quote) + "\r\n";
     switch (outcome) {
     case WhenHeld::Refused:
-        QCOMPARE(error, StringListTexts::cannotWrite(path, StringListTexts::heldByAnotherProgram()));
+        QCOMPARE(error, HandOffTexts::cannotWrite(path, HandOffTexts::heldByAnotherProgram()));
         QCOMPARE(contentOf(path), Previous);
         // Tried again for a while first: the other program may let go at once.
         QVERIFY2(elapsed >= 1500, qPrintable(QString::number(elapsed)));
@@ -510,7 +510,7 @@ void TestHandOffBytes::fileHeldByAnotherProgram()
         qInfo("%s", identityOf(path) == identity ? "rewritten in place" : "replaced by a new file");
         break;
     case WhenHeld::RefusedReadOnly:
-        QCOMPARE(error, StringListTexts::cannotWrite(path, qt_error_string(ERROR_ACCESS_DENIED)));
+        QCOMPARE(error, HandOffTexts::cannotWrite(path, qt_error_string(ERROR_ACCESS_DENIED)));
         QCOMPARE(contentOf(path), Previous);
         QVERIFY2(elapsed < 1000, qPrintable(QString::number(elapsed)));
         break;

@@ -9,6 +9,7 @@
 #include "Shell.h"
 #include "StyleManager.h"
 #include "SubstituteFonts.h"
+#include "WidgetTestMain.h"
 #include "ZembrelResources.h"
 
 #include <QDialogButtonBox>
@@ -353,12 +354,6 @@ void TestPlatformUi::pictureForRatio()
     QCOMPARE(pixels.pixelColor(size.width() - 1, size.height() - 1), colour);
 }
 
-int main(int argc, char *argv[])
-{
-    TApplication application(argc, argv);
-    application.Initialize();
-    TestPlatformUi test;
-    return QTest::qExec(&test, argc, argv);
-}
+ZEMBREL_WIDGET_TEST_MAIN(TestPlatformUi)
 
 #include "tst_platformui.moc"

@@ -1,13 +1,13 @@
 // ConfigurateurZembrel tests: Qt's French texts installed without widgets, as zembrel-diag has them, and what Qt
 // then says of a network failure.
 // SPDX-License-Identifier: MIT
+#include "LoopbackPort.h"
 #include "QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,11 +63,8 @@ void TestQtTranslation::installedFromTheFirstFolderThatHoldsIt()
 
 void TestQtTranslation::qtsReasonForARefusedConnectionIsFrench()
 {
-    // A port of 127.0.0.1 that was free a moment ago and that nothing listens on any more.
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    const quint16 port = server.serverPort();
-    server.close();
+    const quint16 port = LoopbackPort::unused();
+    QVERIFY(port != 0);
     QTcpSocket socket;
     QSignalSpy failed(&socket, &QAbstractSocket::errorOccurred);
     socket.connectToHost(QHostAddress::LocalHost, port);

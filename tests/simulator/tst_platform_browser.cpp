@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: the configurator page in headless Chromium, from the URL that getUrlProject answers
 // to the XML that getDataConfigurator answers.
 // SPDX-License-Identifier: MIT
+#include "MissingTool.h"
 #include "QuorvanePlatform.h"
 #include "SoapTestClient.h"
 
@@ -40,23 +41,16 @@ private:
     QString m_node;
     const QString m_browserDir = QStringLiteral(SIMULATOR_BROWSER_DIR);
 
-    static void missing(const char *what)
-    {
-        if (qEnvironmentVariableIsSet("CI"))
-            QFAIL(what);
-        QSKIP(what);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         m_node = QStandardPaths::findExecutable(u"node"_s);
         if (m_node.isEmpty())
-            missing("node is not on PATH (Debian package nodejs)");
+            ZEMBREL_SKIP_UNLESS_CI("node is not on PATH (Debian package nodejs)");
         if (QStandardPaths::findExecutable(u"chromium"_s).isEmpty())
-            missing("chromium is not on PATH (Debian package chromium)");
+            ZEMBREL_SKIP_UNLESS_CI("chromium is not on PATH (Debian package chromium)");
         if (!QFileInfo::exists(m_browserDir + u"/node_modules/playwright-core/package.json"_s))
-            missing("playwright-core is not installed: run tools/setup-browser.sh");
+            ZEMBREL_SKIP_UNLESS_CI("playwright-core is not installed: run tools/setup-browser.sh");
     }
 
     void buildQuoteInChromium_data()

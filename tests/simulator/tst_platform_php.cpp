@@ -1,5 +1,6 @@
 // ConfigurateurZembrel tests: PHP's SoapClient, an independent SOAP stack, against the local platform.
 // SPDX-License-Identifier: MIT
+#include "MissingTool.h"
 #include "QuorvaneContract.h"
 #include "QuorvanePlatform.h"
 
@@ -25,20 +26,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_php = QStandardPaths::findExecutable(u"php"_s);
-        const bool ci = qEnvironmentVariableIsSet("CI");
-        if (m_php.isEmpty()) {
-            if (ci)
-                QFAIL("php is not on PATH: install the Debian packages php-cli and php-soap");
-            QSKIP("php is not on PATH (Debian packages php-cli and php-soap); skipped outside CI");
-        }
+        if (m_php.isEmpty())
+            ZEMBREL_SKIP_UNLESS_CI("php is not on PATH (Debian packages php-cli and php-soap)");
         QProcess modules;
         modules.start(m_php, {u"-m"_s});
         QVERIFY(modules.waitForFinished(30000));
-        if (!modules.readAllStandardOutput().split('\n').contains("soap")) {
-            if (ci)
-                QFAIL("php has no soap extension: install the Debian package php-soap");
-            QSKIP("php has no soap extension (Debian package php-soap); skipped outside CI");
-        }
+        if (!modules.readAllStandardOutput().split('\n').contains("soap"))
+            ZEMBREL_SKIP_UNLESS_CI("php has no soap extension (Debian package php-soap)");
     }
 
     void bothSequencesThroughTheWsdl()

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
 #include "CertificateNames.h"
+#include "MissingTool.h"
 #include "QuorvaneContract.h"
 #include "SoapErrors.h"
 #include "SoapFixtures.h"
@@ -35,9 +36,7 @@ private Q_SLOTS:
         m_certificates = std::make_unique<TestCertificates>(m_folder.path());
         if (!m_certificates->isValid()) {
             // The certificates are made at run time; without the command the suite cannot run at all.
-            if (qEnvironmentVariable("CI") == u"true"_s)
-                QFAIL(qPrintable(m_certificates->error()));
-            QSKIP(qPrintable(u"no test certificates: "_s + m_certificates->error()));
+            ZEMBREL_SKIP_UNLESS_CI(qPrintable(u"no test certificates: "_s + m_certificates->error()));
         }
         // The test's authority is trusted in this process only, as the system's store would trust a real one.
         m_systemDefault = QSslConfiguration::defaultConfiguration();

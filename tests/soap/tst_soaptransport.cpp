@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: transport failures, redirects, idle limit and the WSDL mode of the proxy.
 // SPDX-License-Identifier: MIT
 #include "CapturingServer.h"
+#include "LoopbackPort.h"
 #include "QuorvaneContract.h"
 #include "SoapErrors.h"
 #include "SoapFixtures.h"
@@ -37,16 +38,6 @@ QByteArray wsdlWithAddress(const QString &service, const QString &port, const QS
         + service.toUtf8() + "\"><port name=\"" + port.toUtf8()
         + "\" binding=\"tns:QuorvaneBinding\"><soap:address location=\"" + address.toUtf8()
         + "\"/></port></service></definitions>";
-}
-
-// A loopback port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 QString transportErrorOf(const std::function<void()> &call)
@@ -151,7 +142,7 @@ private Q_SLOTS:
 
     void refusedEndpoint()
     {
-        const QString url = u"http://127.0.0.1:%1/ws"_s.arg(closedPort());
+        const QString url = u"http://127.0.0.1:%1/ws"_s.arg(LoopbackPort::unused());
         _di_QuorvanePortType service = MakeQuorvaneProxy(false, url);
         QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }), SoapErrors::connectionRefused(url));
     }
@@ -788,7 +779,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         if (scheme == u"https"_s && !QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
-        const quint16 port = proxyDoes == u"refuse"_s ? closedPort() : m_server->port();
+        const quint16 port = proxyDoes == u"refuse"_s ? LoopbackPort::unused() : m_server->port();
         m_server->setHandler([&](const CapturedRequest &request) {
             if (m_server->requests().size() == 1)
                 return SoapFixtures::plausibleAnswer(request, TypeNs);
@@ -936,7 +927,7 @@ private Q_SLOTS:
 
     void wsdlUnreachable()
     {
-        const QString location = u"http://127.0.0.1:%1/service.wsdl"_s.arg(closedPort());
+        const QString location = u"http://127.0.0.1:%1/service.wsdl"_s.arg(LoopbackPort::unused());
         _di_QuorvanePortType service = MakeQuorvaneProxy(true, location);
         QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }), SoapErrors::connectionRefused(location));
     }

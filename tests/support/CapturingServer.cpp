@@ -27,7 +27,9 @@ CapturingServer::CapturingServer()
 {
     m_handler = [](const CapturedRequest &) { return CannedReply(); };
     connect(&m_server, &QTcpServer::newConnection, this, &CapturingServer::onNewConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    // Without its port every later check would fail for a reason that names nothing.
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("CapturingServer: no port on 127.0.0.1: %s", qPrintable(m_server.errorString()));
 }
 
 CapturingServer::~CapturingServer() = default;

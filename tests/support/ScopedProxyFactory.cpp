@@ -1,4 +1,4 @@
-// ConfigurateurZembrel tests: the dialog's proxy factory replaced for one scope, each call recorded.
+// ConfigurateurZembrel tests: the connector's proxy factory replaced for one scope, each call recorded.
 // SPDX-License-Identifier: MIT
 #include "ScopedProxyFactory.h"
 
@@ -6,16 +6,15 @@
 
 using NS_quorvane_plinthor::_di_QuorvanePortType;
 
-ScopedProxyFactory::ScopedProxyFactory(TFicheQuorvaneRecupDevis::ProxyFactory factory)
+ScopedProxyFactory::ScopedProxyFactory(ConnectorProxy::Factory factory)
     : m_factory(std::move(factory))
 {
-    m_previous = TFicheQuorvaneRecupDevis::setProxyFactory(
-        [this](bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject) {
-            calls.append({fromWsdl, address, proxyObject});
-            if (m_factory)
-                return m_factory(fromWsdl, address, proxyObject);
-            return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, proxyObject);
-        });
+    m_previous = ConnectorProxy::setFactory([this](bool fromWsdl, const UnicodeString &address, THTTPRIO *proxyObject) {
+        calls.append({fromWsdl, address, proxyObject});
+        if (m_factory)
+            return m_factory(fromWsdl, address, proxyObject);
+        return NS_quorvane_plinthor::MakeQuorvaneProxy(fromWsdl, address, proxyObject);
+    });
 }
 
 ScopedProxyFactory::ScopedProxyFactory(NS_quorvane_plinthor::QuorvanePortType *service)
@@ -25,5 +24,5 @@ ScopedProxyFactory::ScopedProxyFactory(NS_quorvane_plinthor::QuorvanePortType *s
 
 ScopedProxyFactory::~ScopedProxyFactory()
 {
-    TFicheQuorvaneRecupDevis::setProxyFactory(std::move(m_previous));
+    ConnectorProxy::setFactory(std::move(m_previous));
 }

@@ -1,14 +1,15 @@
-// ConfigurateurZembrel tests: the dialog's proxy factory replaced for one scope, each call recorded.
+// ConfigurateurZembrel tests: the connector's proxy factory replaced for one scope, each call recorded.
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "UnitFicheQuorvane.h"
+#include "ProxyFactory.h"
 
 #include <QList>
 
 /**
- * While alive, the dialog builds its proxy through `factory` (the real MakeQuorvaneProxy when it is empty, or
- * one that hands out `service`); the factory in place before comes back at the end of the scope.
+ * While alive, the connector (the dialog, its Service/Adresse key included) builds its proxy through `factory` (the
+ * real MakeQuorvaneProxy when it is empty, or one that hands out `service`); the factory in place before comes back at
+ * the end of the scope.
  */
 class ScopedProxyFactory
 {
@@ -20,7 +21,7 @@ public:
         THTTPRIO *proxyObject;
     };
 
-    explicit ScopedProxyFactory(TFicheQuorvaneRecupDevis::ProxyFactory factory = {});
+    explicit ScopedProxyFactory(ConnectorProxy::Factory factory = {});
     explicit ScopedProxyFactory(NS_quorvane_plinthor::QuorvanePortType *service);
     ~ScopedProxyFactory();
     ScopedProxyFactory(const ScopedProxyFactory &) = delete;
@@ -29,6 +30,6 @@ public:
     QList<Call> calls;
 
 private:
-    TFicheQuorvaneRecupDevis::ProxyFactory m_factory;
-    TFicheQuorvaneRecupDevis::ProxyFactory m_previous;
+    ConnectorProxy::Factory m_factory;
+    ConnectorProxy::Factory m_previous;
 };

@@ -1,4 +1,4 @@
-// ConfigurateurZembrel: what a path names before the program writes a file there.
+// ConfigurateurZembrel: what the hand-off file's path names before the program writes there.
 // SPDX-License-Identifier: MIT
 #pragma once
 

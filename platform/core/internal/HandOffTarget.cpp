@@ -1,6 +1,6 @@
-// ConfigurateurZembrel: what a path names before the program writes a file there.
+// ConfigurateurZembrel: what the hand-off file's path names before the program writes there.
 // SPDX-License-Identifier: MIT
-#include "FileTarget.h"
+#include "HandOffTarget.h"
 
 #include <QDir>
 #include <QFile>

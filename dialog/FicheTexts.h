@@ -1,4 +1,4 @@
-// ConfigurateurZembrel: the fixed texts that the dialog shows, in one place.
+// ConfigurateurZembrel: the fixed texts that only the dialog shows (the connector's own: ConnectorTexts).
 // SPDX-License-Identifier: MIT
 #pragma once
 
@@ -9,13 +9,9 @@
 // before : ; ! ? and inside guillemets.
 namespace FicheTexts {
 
-// Configuration loading.
-UnicodeString notConfigured();
-UnicodeString invalidServiceAddress();
 // Session start.
 UnicodeString updateModule();
 UnicodeString initialisationFailed(); // without a final full stop, as users know it
-UnicodeString invalidConfiguratorUrl();
 UnicodeString browserNotOpened(const UnicodeString &address);
 // Retrieval.
 UnicodeString emptyReference();

@@ -1,20 +1,10 @@
-// ConfigurateurZembrel: the fixed texts that the dialog shows, in one place.
+// ConfigurateurZembrel: the fixed texts that only the dialog shows (the connector's own: ConnectorTexts).
 // SPDX-License-Identifier: MIT
 #include "FicheTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace FicheTexts {
-
-UnicodeString notConfigured()
-{
-    return u"Le configurateur Quorvane n'est pas configuré."_s;
-}
-
-UnicodeString invalidServiceAddress()
-{
-    return u"L'adresse du service Quorvane n'est pas valide."_s;
-}
 
 UnicodeString updateModule()
 {
@@ -24,11 +14,6 @@ UnicodeString updateModule()
 UnicodeString initialisationFailed()
 {
     return u"Erreur lors de l'initialisation du configurateur"_s;
-}
-
-UnicodeString invalidConfiguratorUrl()
-{
-    return u"L'adresse du configurateur reçue du service n'est pas valide."_s;
 }
 
 UnicodeString browserNotOpened(const UnicodeString &address)
