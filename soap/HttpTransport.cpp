@@ -292,6 +292,9 @@ HttpAnswer HttpTransport::exchange(
         for (;;) {
             if (refused || tooLarge || lengthReached || undecodable || !head.refusal.isEmpty())
                 return;
+            // An aborted exchange (a time limit, Qt's own or ours) has closed the answer: nothing more to read.
+            if (!reply->isOpen())
+                return;
             QByteArray bytes = reply->read(ReadSliceBytes);
             if (bytes.isEmpty())
                 return;

@@ -10,6 +10,7 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QOperatingSystemVersion>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -332,6 +333,8 @@ private Q_SLOTS:
         QFETCH(int, idleMs);
         QFETCH(int, totalMs);
         QFETCH(QString, expected);
+        // A call ended by a limit is over: nothing may read the closed answer afterwards (Qt warns of that).
+        QTest::failOnWarning(QRegularExpression(u"device not open"_s));
         // A byte every 20 ms: far more often than the idle limit, for far longer than the total one.
         CannedReply reply
             = CannedReply::xml(SoapFixtures::answer("save", "<return>" + QByteArray(2000, 'x') + "</return>", TypeNs));
