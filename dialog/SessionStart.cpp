@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "FicheTexts.h"
+#include "SessionChecks.h"
 #include "SessionRecords.h"
 #include "Shell.h"
 
@@ -17,8 +18,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             Close();
             return;
         }
-        // A case-sensitive comparison of the whole texts: "1.0" and "01" do not pass.
-        if (ExpectedConfigVersion != FVersion) {
+        if (!SessionChecks::versionAccepted(FVersion)) {
             ShowMessage(FicheTexts::updateModule());
             Close();
             return;
@@ -54,7 +54,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             ShellOpen(shellUrl); // opens nothing, and the dialog waits
             return;
         }
-        const UnicodeString address = Platform::webAddress(fromAnsi(shellUrl));
+        const UnicodeString address = SessionChecks::configuratorAddress(url);
         if (address.isEmpty()) {
             ShowMessage(FicheTexts::invalidConfiguratorUrl());
             return;
