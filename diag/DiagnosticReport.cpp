@@ -118,8 +118,19 @@ int DiagnosticReport::finish(DiagnosticStatus status, const QString &reason)
     const QJsonObject document {{u"outil"_s, u"zembrel-diag"_s}, {u"version"_s, QStringLiteral(ZEMBREL_VERSION)},
         {u"codeRetour"_s, int(status)}, {u"reussi"_s, status == DiagnosticStatus::Passed},
         {u"conclusion"_s, shown(oneLine(reason))}, {u"lignes"_s, m_lines}};
-    // One line of JSON, which a host reads whole.
-    m_out << QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)) << Qt::endl;
+    // One line of JSON, which a host reads whole, in ASCII: every other character is written as \uXXXX (inside the
+    // strings, where alone they stand), so that the document reads the same in whatever code page the console
+    // gives a pipe or a file.
+    const QString json = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    QString ascii;
+    ascii.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() < 0x80)
+            ascii += c;
+        else
+            ascii += u"\\u%1"_s.arg(c.unicode(), 4, 16, QChar(u'0'));
+    }
+    m_out << ascii << Qt::endl;
     m_lines = QJsonArray();
     return int(status);
 }

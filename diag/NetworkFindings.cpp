@@ -171,8 +171,12 @@ QStringList pageFindings(const QUrl &endpoint)
     if (reply->isOpen())
         body += reply->read(PageBytes - body.size());
     const QByteArray contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!reply->isFinished())
         reply->abort();
+    // A proxy's own page (it asks for a password) says nothing of the address: the transport's message says it all.
+    if (status == 407 || reply->error() == QNetworkReply::ProxyAuthenticationRequiredError)
+        return {};
     const QByteArray start = body.left(512).trimmed().toLower();
     const bool html
         = contentType.toLower().contains("html") || start.startsWith("<!doctype html") || start.startsWith("<html");

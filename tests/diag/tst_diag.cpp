@@ -181,6 +181,8 @@ private Q_SLOTS:
         QVERIFY2(m_lines.contains(u"Adresse du service : "_s + NS_quorvane_plinthor::DefaultEndpointUrl
                      + u" (adresse par défaut)"_s),
             qPrintable(m_out));
+        QVERIFY2(m_lines.contains(u"Proxy : 127.0.0.1:%1 (réglages du système)"_s.arg(proxy.url().port())),
+            qPrintable(m_out));
         QCOMPARE(proxy.requests().size(), 1);
         QCOMPARE(QString::fromUtf8(proxy.requests().constFirst().path), NS_quorvane_plinthor::DefaultEndpointUrl);
         const InspectedEnvelope sent = EnvelopeInspector::inspect(proxy.requests().constFirst().body);
@@ -875,6 +877,9 @@ private Q_SLOTS:
             return;
         QCOMPARE(m_exitCode, exitCode);
         QCOMPARE(m_lines.size(), 1);
+        // ASCII only, so that no console code page can change it on its way to a file.
+        QVERIFY2(std::all_of(m_rawOut.cbegin(), m_rawOut.cend(), [](QChar c) { return c.unicode() < 0x80; }),
+            qPrintable(m_rawOut));
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(m_rawOut.toUtf8(), &error);
         QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
