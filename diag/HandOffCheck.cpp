@@ -12,6 +12,7 @@
 #include <QXmlStreamReader>
 
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,12 +32,16 @@ const QString CodePage = u"Page de codes\u00a0: lu dans la page de codes ANSI du
                          u"(%1\u00a0caractères hors ASCII)"_s;
 const QString ByteOrderMark = u"Attention\u00a0: le fichier commence par une marque d'ordre des octets (BOM), que le "
                               u"connecteur n'écrit jamais\u00a0: il a été réécrit par un autre programme."_s;
+const QString Undecodable = u"Attention\u00a0: %1\u00a0suites d'octets ne se lisent pas dans la page de codes "
+                            u"ANSI de ce système\u00a0: le fichier a été écrit sur un poste d'une autre page de "
+                            u"codes."_s;
 const QString LooksUtf8 = u"Attention\u00a0: les octets hors ASCII du fichier sont de l'UTF-8, pas la page de codes "
                           u"ANSI de ce système\u00a0: «\u00a0é\u00a0» s'y lit «\u00a0Ã©\u00a0». Le fichier n'a pas été "
                           u"écrit par le connecteur sur ce poste."_s;
 const QString DeclarationTrap = u"Attention\u00a0: sa déclaration XML annonce UTF-8 mais ses octets sont dans la page "
-                                u"de codes ANSI\u00a0: un parseur XML qui le charge tel quel échoue ligne %1, colonne "
-                                u"%2 (%3). Lisez-le d'abord en texte dans la page de codes ANSI (Windows-1252), puis "
+                                u"de codes ANSI\u00a0: un parseur XML qui le charge tel quel échoue sur le premier "
+                                u"caractère accentué, ligne %1, colonne %2 (%3). Lisez-le d'abord en texte dans la "
+                                u"page de codes ANSI (Windows-1252), puis "
                                 u"analysez ce texte."_s;
 const QString LineEnd = u"Fin du fichier par CR LF"_s;
 const QString NoLineEnd = u"le fichier ne finit pas par CR LF (0D 0A)\u00a0: le connecteur ne l'a pas écrit entier, "
@@ -91,6 +96,37 @@ QuoteFacts readQuote(const QString &text, QXmlStreamReader &reader)
         }
     }
     return facts;
+}
+
+// Where the first byte stands that is no part of well-formed UTF-8: where a parser that believes the declaration stops.
+std::optional<std::pair<qsizetype, qsizetype>> firstNonUtf8(const QByteArray &bytes)
+{
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const uchar lead = uchar(bytes.at(i));
+        const int length = lead < 0x80 ? 1
+            : (lead >> 5) == 0x6       ? 2
+            : (lead >> 4) == 0xe       ? 3
+            : (lead >> 3) == 0x1e      ? 4
+                                       : 0;
+        bool valid = length > 0 && i + length <= bytes.size();
+        for (int k = 1; valid && k < length; ++k)
+            valid = (uchar(bytes.at(i + k)) & 0xc0) == 0x80;
+        if (valid && length > 1) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString decoded = decoder(bytes.mid(i, length));
+            valid = !decoder.hasError();
+        }
+        if (!valid)
+            return std::pair {line, i - lineStart + 1};
+        if (lead == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+        i += length;
+    }
+    return std::nullopt;
 }
 
 qsizetype beyondAscii(const QString &text)
@@ -149,6 +185,9 @@ int checkHandOffFile(DiagnosticReport &report, const QString &path)
     const bool validUtf8 = !utf8.hasError();
     if (!systemIsUtf8 && validUtf8 && beyondAscii(asUtf8) > 0)
         report.line(Texts::LooksUtf8);
+    const qsizetype undecodable = text.count(QChar(QChar::ReplacementCharacter));
+    if (undecodable > 0 && !bytes.contains("\xef\xbf\xbd"))
+        report.line(Texts::Undecodable.arg(QString::number(undecodable)));
 
     timer.restart();
     if (!bytes.endsWith("\r\n")) {
@@ -172,9 +211,10 @@ int checkHandOffFile(DiagnosticReport &report, const QString &path)
         QXmlStreamReader asDeclared(bytes);
         while (!asDeclared.atEnd())
             asDeclared.readNext();
-        if (asDeclared.hasError())
-            report.line(Texts::DeclarationTrap.arg(QString::number(asDeclared.lineNumber()),
-                QString::number(asDeclared.columnNumber()), asDeclared.errorString()));
+        const auto where = firstNonUtf8(bytes);
+        if (asDeclared.hasError() && where)
+            report.line(Texts::DeclarationTrap.arg(
+                QString::number(where->first), QString::number(where->second), asDeclared.errorString()));
     }
 
     if (facts.root != u"devis"_s) {

@@ -959,6 +959,19 @@ private Q_SLOTS:
             << QStringList {u"^Configuration : aucune \\(élément « configuration » absent\\) : le configurateur n'a "
                             u"pas été ouvert pour ce devis\\.$"_s}
             << passed;
+        // The connector's own bytes on a French Windows: the declaration says UTF-8, the bytes are Windows-1252.
+        QTest::newRow("windows-1252-bytes")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<devis reference=\"DEV-000007\" type=\"DEV\" "
+               "compte=\"ACME\"><remarque>D\xe9lai</remarque><configuration etat=\"par-defaut\"/></devis>\r\n"_ba
+            << 0
+            << QStringList {u"^Attention : sa déclaration XML annonce UTF-8 mais ses octets sont dans la page de codes "
+                            u"ANSI : un parseur XML qui le charge tel quel échoue sur le premier caractère accentué, "
+                            u"ligne 2, "
+                            u"colonne 67 \\(.+\\)\\. "
+                            u"Lisez-le d'abord en texte dans la page de codes ANSI \\(Windows-1252\\), puis analysez "
+                            u"ce texte\\.$"_s,
+                   u"^Devis « DEV-000007 » \\(type DEV, compte ACME\\)$"_s}
+            << passed;
         QTest::newRow("missing") << QByteArray() << 3
                                  << QStringList {u"^Fichier de retour « .* » : ÉCHEC \\(\\d+ ms\\)$"_s}
                                  << u"Échec : aucun fichier n'existe à « %1 » : le connecteur n'a rien récupéré "
