@@ -29,12 +29,11 @@ const QString Unreadable = u"le fichier «\u00a0%1\u00a0» ne peut pas être lu\
 const QString TooLarge = u"le fichier «\u00a0%1\u00a0» dépasse %2\u00a0Mo, bien plus qu'un devis."_s;
 const QString Empty = u"le fichier «\u00a0%1\u00a0» est vide\u00a0: le connecteur n'écrit jamais un fichier vide."_s;
 const QString CodePage = u"Page de codes\u00a0: lu dans la page de codes ANSI du système, comme l'hôte le lit "
-                         u"(%1\u00a0caractères hors ASCII)"_s;
+                         u"(caractères hors ASCII\u00a0: %1)"_s;
 const QString ByteOrderMark = u"Attention\u00a0: le fichier commence par une marque d'ordre des octets (BOM), que le "
                               u"connecteur n'écrit jamais\u00a0: il a été réécrit par un autre programme."_s;
-const QString Undecodable = u"Attention\u00a0: %1\u00a0suites d'octets ne se lisent pas dans la page de codes "
-                            u"ANSI de ce système\u00a0: le fichier a été écrit sur un poste d'une autre page de "
-                            u"codes."_s;
+const QString Undecodable = u"Attention\u00a0: des octets ne se lisent pas dans la page de codes ANSI de ce "
+                            u"système (%1)\u00a0: le fichier a été écrit sur un poste d'une autre page de codes."_s;
 const QString LooksUtf8 = u"Attention\u00a0: les octets hors ASCII du fichier sont de l'UTF-8, pas la page de codes "
                           u"ANSI de ce système\u00a0: «\u00a0é\u00a0» s'y lit «\u00a0Ã©\u00a0». Le fichier n'a pas été "
                           u"écrit par le connecteur sur ce poste."_s;
