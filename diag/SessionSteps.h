@@ -4,7 +4,7 @@
 #pragma once
 
 #include "DiagnosticReport.h"
-#include "quorvane_plinthor.h"
+#include "ProxyFactory.h"
 
 #include <QString>
 #include <QUrl>
