@@ -789,6 +789,8 @@ private Q_SLOTS:
         QFETCH(QString, scheme);
         QFETCH(QString, proxyDoes);
         QFETCH(QString, expected);
+        // The refusal ends the exchange once: Qt warns when it is ended twice.
+        QTest::failOnWarning(QRegularExpression(u"Internal problem"_s));
         if (scheme == u"https"_s && !QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         const quint16 port = proxyDoes == u"refuse"_s ? closedPort() : m_server->port();
