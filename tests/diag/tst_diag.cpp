@@ -1025,6 +1025,34 @@ private Q_SLOTS:
             QCOMPARE(m_lines.constLast(), last);
     }
 
+    // A proxy that asks for a password: named, with the transport's reason, and its own page not taken for the
+    // service's.
+    void proxyAskingForAPassword()
+    {
+        CapturingServer proxy;
+        proxy.setHandler([](const CapturedRequest &) {
+            return CannedReply::rawBytes("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic "
+                                         "realm=\"mandataire\"\r\nContent-Type: text/html\r\nContent-Length: 28\r\n\r\n"
+                                         "<html><p>Mot de passe</p></html>",
+                false);
+        });
+        QProcessEnvironment environment = toolEnvironment();
+        environment.insert(u"http_proxy"_s, proxy.url().toString());
+        writeConfig(configFor(QUrl(u"http://service.invalid/ws.php"_s)).bytes());
+        run({m_configPath}, environment);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_exitCode, 2);
+        const QString proxyName = u"127.0.0.1:%1"_s.arg(proxy.url().port());
+        QVERIFY2(m_lines.contains(u"Proxy : %1 (réglages du système)"_s.arg(proxyName)), qPrintable(m_out));
+        QVERIFY2(m_lines.constLast().startsWith(u"Échec : erreur de transport : Le proxy « %1 » demande une "
+                                                u"authentification (Basic)"_s.arg(proxyName)),
+            qPrintable(m_out));
+        QVERIFY2(!m_out.contains(u"Début de la page"_s), qPrintable(m_out));
+        // The exchange ends once, so Qt has nothing to say of it.
+        QVERIFY2(m_err.isEmpty(), qPrintable(m_err.left(2000)));
+    }
+
     // A web page where the service should be: the start of its text, and what to check.
     void htmlAnswerShowsThePage()
     {
@@ -1134,7 +1162,8 @@ private:
         m_lines = m_out.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(!m_lines.isEmpty(), qPrintable(m_err));
         // Nothing from Qt on the error output: a warning there is a fault of the tool.
-        QVERIFY2(!m_err.contains(u"QIODevice"_s) && !m_err.contains(u"QObject"_s), qPrintable(m_err.left(2000)));
+        for (const QString &source : {u"QIODevice"_s, u"QObject"_s})
+            QVERIFY2(!m_err.contains(source), qPrintable(m_err.left(2000)));
         // Whatever the run, the password is never printed.
         QVERIFY2(!m_out.contains(Password) && !m_err.contains(Password), qPrintable(m_out));
     }
