@@ -913,13 +913,11 @@ private Q_SLOTS:
             return;
         const QStringList raw = m_rawOut.split(u'\n', Qt::SkipEmptyParts);
         const QString nbsp(QChar(0x00a0));
-        QVERIFY2(raw.contains(
-                     u"Configuration «"_s + nbsp + m_configPath + nbsp + u"»"_s + nbsp + u": OK (0"_s + nbsp + u"ms)"_s)
-                || std::any_of(raw.cbegin(), raw.cend(),
-                    [&](const QString &line) {
-                        return line.startsWith(
-                            u"Configuration «"_s + nbsp + m_configPath + nbsp + u"»"_s + nbsp + u": OK ("_s);
-                    }),
+        // "Configuration « path » : OK (n ms)", with a no-break space inside the quotes, before the colon and the unit.
+        const QRegularExpression configLine(
+            u"^Configuration «%1%2%1»%1: OK \\(\\d+%1ms\\)$"_s.arg(nbsp, QRegularExpression::escape(m_configPath)));
+        QVERIFY2(std::any_of(
+                     raw.cbegin(), raw.cend(), [&](const QString &line) { return configLine.match(line).hasMatch(); }),
             qPrintable(m_rawOut));
         QVERIFY(raw.contains(u"Proxy"_s + nbsp + u": aucun, connexion directe"_s));
         QVERIFY(raw.constLast().startsWith(u"Résultat"_s + nbsp + u": connexion réussie"_s + nbsp + u"; "_s));
