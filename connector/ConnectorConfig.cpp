@@ -121,6 +121,16 @@ UnicodeString requiredKeyName(RequiredKey key)
     return {};
 }
 
+QList<ConfigSectionKeys> connectorConfigLayout()
+{
+    return {
+        {SectionGeneral, {KeyVersion, KeyModeInsert, KeyFnsCode}},
+        {SectionUtilisateur, {KeyCompte, KeyIdentifiant, KeyMotDePasse}},
+        {SectionUpdate, {KeyDevisId, KeyDevisRef}},
+        {SectionService, {KeyAdresse}},
+    };
+}
+
 void applyFnsCode(const AnsiString &code, AnsiString &refProd, AnsiString &refFourn)
 {
     // Whole strings, letter case significant.

@@ -4,6 +4,9 @@
 
 #include "TextForms.h"
 
+#include <QList>
+#include <QStringList>
+
 // Version of the configuration file this program reads.
 extern const AnsiString ExpectedConfigVersion;
 // Product and supplier references of the configurator request for the supplier's garage doors.
@@ -61,6 +64,14 @@ UnicodeString readingMessage(const ConfigReading &reading);
 RequiredKey firstMissingKey(const ConnectorConfig &config);
 // "Section/Key", as the file spells it.
 UnicodeString requiredKeyName(RequiredKey key);
+
+// The sections of the file and the keys the connector reads in each, spelled as the host writes them.
+struct ConfigSectionKeys
+{
+    UnicodeString section;
+    QStringList keys;
+};
+QList<ConfigSectionKeys> connectorConfigLayout();
 
 // Turns the supplier code into the product and supplier references; an unknown code leaves them as they were.
 void applyFnsCode(const AnsiString &code, AnsiString &refProd, AnsiString &refFourn);

@@ -1,4 +1,4 @@
-// ConfigurateurZembrel: the fixed texts of the connector's own checks, shown by the dialog and by zembrel-diag.
+// ConfigurateurZembrel: the fixed texts that the dialog and zembrel-diag both give.
 // SPDX-License-Identifier: MIT
 #include "ConnectorTexts.h"
 
@@ -19,6 +19,26 @@ UnicodeString invalidServiceAddress()
 UnicodeString invalidConfiguratorUrl()
 {
     return u"L'adresse du configurateur reçue du service n'est pas valide."_s;
+}
+
+UnicodeString updateModule()
+{
+    return u"Veuillez mettre à jour le module Quorvane."_s;
+}
+
+UnicodeString initialisationFailed()
+{
+    return u"Erreur lors de l'initialisation du configurateur"_s;
+}
+
+UnicodeString emptyReference()
+{
+    return u"Erreur lors de la récupération des données : DocumentRef vide."_s;
+}
+
+UnicodeString emptyXml()
+{
+    return u"Erreur lors de la récupération des données : Xml vide."_s;
 }
 
 } // namespace ConnectorTexts

@@ -2,94 +2,61 @@
 // SPDX-License-Identifier: MIT
 #include "ConnectorDiagnostic.h"
 
+#include "CallFailure.h"
+#include "ConfigFindings.h"
 #include "ConnectorConfig.h"
-#include "Exception.h"
+#include "ConnectorTexts.h"
+#include "FailureText.h"
+#include "NetworkFindings.h"
 #include "ProxyFactory.h"
-#include "Remotable.h"
-#include "SessionRecords.h"
-#include "SoapErrors.h"
-#include "WebAddress.h"
-#include "quorvane_plinthor.h"
+#include "SessionChecks.h"
+#include "SessionSteps.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QTextStream>
+#include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
-#include <exception>
-
 using namespace Qt::Literals::StringLiterals;
-using namespace NS_quorvane_plinthor;
 using TextForms::fromAnsi;
 
 namespace {
 
 namespace Texts {
 const QString Title = u"Diagnostic du connecteur Quorvane "_s + QStringLiteral(ZEMBREL_VERSION);
-const QString ConnectorMessage = u"Message du connecteur : %1"_s;
-const QString ConnectorError = u"Erreur signalée par le connecteur : %1"_s;
-const QString Configuration = u"Configuration « %1 »"_s;
-const QString Incomplete = u"la configuration est incomplète : %1."_s;
+const QString ConnectorMessage = u"Message du connecteur\u00a0: %1"_s;
+const QString Configuration = u"Configuration «\u00a0%1\u00a0»"_s;
+const QString NoFile = u"aucun fichier n'existe à «\u00a0%1\u00a0»."_s;
+const QString NoFolder = u"aucun fichier n'existe à «\u00a0%1\u00a0»\u00a0: le dossier «\u00a0%2\u00a0» n'existe "
+                         u"pas non plus."_s;
+const QString InvalidAddress = u"%1 (clé Service/Adresse\u00a0: %2.)"_s;
+const QString Incomplete = u"la configuration est incomplète\u00a0: %1."_s;
 const QString MissingKey = u"la clé %1 est vide ou absente"_s;
-const QString UnknownSupplier = u"la clé General/FnsCode doit valoir « AF »"_s;
-const QString Unreadable = u"la configuration ne peut pas être lue : %1"_s;
-const QString Version = u"Version de la configuration « %1 »"_s;
-const QString UpdateModule = u"Veuillez mettre à jour le module Quorvane. (version « %1 », attendue « %2 »)"_s;
-const QString ModeCreate
-    = u"Mode : création d'un devis (ModeInsert=1) ; le diagnostic se connecte sans créer de document"_s;
-const QString ModeReopen = u"Mode : réouverture du devis « %1 » (ModeInsert=0)"_s;
-const QString Endpoint = u"Adresse du service : %1 (%2)"_s;
+const QString UnknownSupplier = u"la clé General/FnsCode doit valoir «\u00a0AF\u00a0»"_s;
+const QString Unreadable = u"la configuration ne peut pas être lue\u00a0: %1"_s;
+const QString Version = u"Version de la configuration «\u00a0%1\u00a0»"_s;
+const QString UpdateModule = u"%1 (version «\u00a0%2\u00a0», attendue «\u00a0%3\u00a0»)"_s;
+const QString ModeCreate = u"Mode\u00a0: création d'un devis (%1)"_s;
+const QString ModeCreateLoginOnly = u"\u00a0; le diagnostic se connecte sans créer de document"_s;
+const QString ModeReopen = u"Mode\u00a0: réouverture du devis «\u00a0%1\u00a0» (%2)"_s;
+const QString ModeWritten = u"ModeInsert=%1"_s;
+const QString ModeWrittenRead = u"ModeInsert=%1, lu comme %2"_s;
+const QString ModeAbsent = u"ModeInsert absent, lu comme 1"_s;
+const QString TestDocument
+    = u"Attention\u00a0: --complet crée un devis d'essai sur la plateforme (compte %1), l'enregistre et en lit les "
+      u"données, comme le ferait un utilisateur qui récupère le devis sans rien configurer\u00a0; ce devis reste "
+      u"sur la plateforme."_s;
+const QString Endpoint = u"Adresse du service\u00a0: %1 (%2)"_s;
 const QString EndpointDefault = u"adresse par défaut"_s;
 const QString EndpointFromFile = u"clé Service/Adresse"_s;
 const QString NoProxy = u"le client du service web n'a pas pu être préparé."_s;
-const QString Login = u"Connexion (compte %1, identifiant %2)"_s;
-const QString Token = u"jeton de session reçu (%1 caractères, « %2 »)"_s;
-const QString EmptyToken = u"Attention : le service a répondu un jeton de session vide."_s;
-const QString CreateModeDone
-    = u"connexion réussie ; en mode création le diagnostic s'arrête là, sans créer de document."_s;
-const QString Reopen = u"Réouverture du devis « %1 »"_s;
-const QString ReopenRefused
-    = u"le service n'a pas rouvert le devis « %1 » (open a répondu false) : référence inconnue ou d'un autre compte."_s;
-const QString ReopenNothing
-    = u"le service n'a rouvert aucun devis (open a répondu false) : la clé Update/DevisRef est vide."_s;
-const QString ConfiguratorUrl = u"Adresse du configurateur (produit %1, fournisseur %2, idPos « %3 »)"_s;
-const QString ConfiguratorPage = u"Page du configurateur : %1"_s;
-const QString EmptyUrl = u"le service a répondu une adresse de configurateur vide."_s;
-const QString NotWebUrl
-    = u"l'adresse du configurateur reçue du service n'est pas une adresse web (http ou https) : « %1 »."_s;
+const QString CreateModeDone = u"connexion réussie\u00a0; en mode création le diagnostic s'arrête là, sans créer de "
+                               u"document (--complet essaie toute la suite de création sur un devis d'essai)."_s;
 const QString AllPassed = u"toutes les étapes ont réussi."_s;
-const QString Fault = u"%1 (faute du service FailureType, code %2%3)"_s;
-const QString FaultDetail = u", détail : %1"_s;
-const QString SoapFault = u"faute SOAP %1 : %2"_s;
-const QString Transport = u"erreur de transport : %1"_s;
-const QString UnreadableAnswer = u"réponse du service illisible : %1"_s;
-const QString UnknownError = u"erreur inconnue."_s;
+const QString AllPassedWithTestQuote
+    = u"toutes les étapes ont réussi\u00a0; le devis d'essai «\u00a0%1\u00a0» reste sur la plateforme."_s;
 } // namespace Texts
-
-// The text of the error being handled, with what kind of failure it is.
-QString currentErrorText()
-{
-    try {
-        throw;
-    } catch (const FailureType &fault) {
-        QString text = fault.Message();
-        if (!fault.faultstring.isEmpty() && fault.faultstring != text)
-            text += u" : "_s + fault.faultstring;
-        const QString detail = fault.faultdetail.isEmpty() ? QString() : Texts::FaultDetail.arg(fault.faultdetail);
-        return Texts::Fault.arg(text, QString::number(fault.faultcode), detail);
-    } catch (const ERemotableException &fault) {
-        return Texts::SoapFault.arg(fault.FaultCode(), fault.Message());
-    } catch (const HttpTransportError &error) {
-        return Texts::Transport.arg(error.Message());
-    } catch (const SoapError &error) {
-        return Texts::UnreadableAnswer.arg(error.Message());
-    } catch (const Exception &error) {
-        return error.Message();
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return Texts::UnknownError;
-    }
-}
 
 // Why the connector would close on this file without a word.
 QString incompleteReason(RequiredKey missing)
@@ -99,14 +66,42 @@ QString incompleteReason(RequiredKey missing)
     return Texts::Incomplete.arg(key);
 }
 
+QString missingFileReason(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString full = QDir::toNativeSeparators(info.absoluteFilePath());
+    const QString folder = info.absolutePath();
+    if (!QFileInfo::exists(folder))
+        return Texts::NoFolder.arg(full, QDir::toNativeSeparators(folder));
+    return Texts::NoFile.arg(full);
+}
+
+// How the mode was written and, where it is no plain 0 or 1, how the connector reads it.
+QString modeSource(const std::optional<QString> &written, bool modeInsert)
+{
+    if (!written)
+        return Texts::ModeAbsent;
+    const QString text = written->trimmed();
+    if (text == u"0"_s || text == u"1"_s)
+        return Texts::ModeWritten.arg(text);
+    return Texts::ModeWrittenRead.arg(*written, modeInsert ? u"1"_s : u"0"_s);
+}
+
+// The file's bytes, for what the reader's values do not show; the reader has read them already.
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
-ConnectorDiagnostic::ConnectorDiagnostic(QTextStream &out)
-    : m_report(out)
+ConnectorDiagnostic::ConnectorDiagnostic(QTextStream &out, ReportFormat format)
+    : m_report(out, format)
 {
 }
 
-int ConnectorDiagnostic::run(const QString &configPath)
+int ConnectorDiagnostic::run(const QString &configPath, bool complete)
 {
     m_report.line(Texts::Title);
 
@@ -120,121 +115,85 @@ int ConnectorDiagnostic::run(const QString &configPath)
         reading = readConnectorConfig(configPath, config);
     } catch (...) {
         m_report.failed(configLabel, timer.elapsed());
-        return m_report.finish(DiagnosticStatus::ConfigurationUnusable, Texts::Unreadable.arg(currentErrorText()));
+        return m_report.finish(
+            DiagnosticStatus::ConfigurationUnusable, Texts::Unreadable.arg(failureText(currentCallFailure())));
     }
     const QString connectorMessage = readingMessage(reading);
     if (!connectorMessage.isEmpty())
         m_report.line(Texts::ConnectorMessage.arg(DiagnosticReport::oneLine(connectorMessage)));
     m_report.addSecret(fromAnsi(config.motDePasse));
-    if (reading.outcome != ConfigReading::Complete) {
+    // The transport's messages name the endpoint as it stands, a password in its user part included.
+    m_report.addSecret(QUrl(reading.serviceAddress).password());
+    if (reading.outcome == ConfigReading::FileMissing) {
         m_report.failed(configLabel, timer.elapsed());
-        const QString reason
-            = reading.outcome == ConfigReading::Incomplete ? incompleteReason(reading.missing) : connectorMessage;
-        return m_report.finish(DiagnosticStatus::ConfigurationUnusable, reason);
+        return m_report.finish(DiagnosticStatus::ConfigurationUnusable, missingFileReason(configPath));
     }
-    m_report.passed(configLabel, timer.elapsed());
+    const qint64 readingTime = timer.elapsed();
+    const ConfigFindings findings = findConfigProblems(fileBytes(configPath));
+    if (reading.outcome == ConfigReading::Complete)
+        m_report.passed(configLabel, readingTime);
+    else
+        m_report.failed(configLabel, readingTime);
+    for (const QString &warning : findings.warnings)
+        m_report.line(warning);
+    if (reading.outcome == ConfigReading::InvalidServiceAddress) {
+        const QString rule = brokenAddressRule(DiagnosticReport::displayedAddress(reading.serviceAddress));
+        return m_report.finish(DiagnosticStatus::ConfigurationUnusable,
+            Texts::InvalidAddress.arg(DiagnosticReport::oneLine(connectorMessage), rule));
+    }
+    if (reading.outcome == ConfigReading::Incomplete)
+        return m_report.finish(DiagnosticStatus::ConfigurationUnusable, incompleteReason(reading.missing));
 
     // 2. The version, compared as the session start compares it.
     const QString version = fromAnsi(config.version);
-    const QString expected = fromAnsi(ExpectedConfigVersion);
     const QString versionLabel = Texts::Version.arg(version);
     timer.restart();
-    if (config.version != ExpectedConfigVersion) {
+    if (!SessionChecks::versionAccepted(config.version)) {
         m_report.failed(versionLabel, timer.elapsed());
-        return m_report.finish(DiagnosticStatus::ConfigurationUnusable, Texts::UpdateModule.arg(version, expected));
+        return m_report.finish(DiagnosticStatus::ConfigurationUnusable,
+            Texts::UpdateModule.arg(ConnectorTexts::updateModule(), version, fromAnsi(ExpectedConfigVersion)));
     }
     m_report.passed(versionLabel, timer.elapsed());
 
-    const QString compte = fromAnsi(config.compte);
-    const QString identifiant = fromAnsi(config.identifiant);
-    const QString refProd = fromAnsi(config.refProd);
-    const QString refFourn = fromAnsi(config.refFourn);
-    const QString devisRef = fromAnsi(config.devisRef);
-    const QString devisId = fromAnsi(config.devisId);
-    m_report.line(config.modeInsert ? Texts::ModeCreate : Texts::ModeReopen.arg(devisRef));
+    const SessionValues values {fromAnsi(config.compte), fromAnsi(config.identifiant), fromAnsi(config.motDePasse),
+        fromAnsi(config.refProd), fromAnsi(config.refFourn), fromAnsi(config.devisRef), fromAnsi(config.devisId)};
+    const QString mode = modeSource(findings.modeInsertText, config.modeInsert);
+    if (config.modeInsert)
+        m_report.line(Texts::ModeCreate.arg(mode) + (complete ? QString() : Texts::ModeCreateLoginOnly));
+    else
+        m_report.line(Texts::ModeReopen.arg(values.devisRef, mode));
 
     // The proxy the connector would call, built the connector's one way.
-    _di_QuorvanePortType proxy;
+    NS_quorvane_plinthor::_di_QuorvanePortType proxy;
     try {
         proxy = ConnectorProxy::build(reading.serviceAddress);
     } catch (...) {
-        return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::NoProxy + u' ' + currentErrorText());
+        return m_report.finish(
+            DiagnosticStatus::ServiceFailed, Texts::NoProxy + u' ' + failureText(currentCallFailure()));
     }
-    QuorvanePortType *service = proxy.get();
+    NS_quorvane_plinthor::QuorvanePortType *service = proxy.get();
     if (!service)
         return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::NoProxy);
-    if (reading.serviceAddress.isEmpty()) {
-        m_report.line(
-            Texts::Endpoint.arg(DiagnosticReport::displayedAddress(DefaultEndpointUrl), Texts::EndpointDefault));
-    } else {
-        // The transport's messages name the endpoint as it stands, a password in its user part included.
-        m_report.addSecret(QUrl(reading.serviceAddress).password());
-        m_report.line(
-            Texts::Endpoint.arg(DiagnosticReport::displayedAddress(reading.serviceAddress), Texts::EndpointFromFile));
-    }
+    const bool defaultEndpoint = reading.serviceAddress.isEmpty();
+    const QString endpoint = defaultEndpoint ? NS_quorvane_plinthor::DefaultEndpointUrl : reading.serviceAddress;
+    m_report.line(Texts::Endpoint.arg(DiagnosticReport::displayedAddress(endpoint),
+        defaultEndpoint ? Texts::EndpointDefault : Texts::EndpointFromFile));
+    const QUrl endpointUrl(endpoint.trimmed());
+    m_report.line(proxyLine(endpointUrl));
 
-    // 3. The login, with the values of the file.
-    const QString loginLabel = Texts::Login.arg(compte, identifiant);
-    UnicodeString session;
-    timer.restart();
-    try {
-        session = service->authenticatePlinthor(compte, identifiant, fromAnsi(config.motDePasse));
-    } catch (...) {
-        m_report.failed(loginLabel, timer.elapsed());
-        return m_report.finish(DiagnosticStatus::ServiceFailed, currentErrorText());
-    }
-    const qint64 loginTime = timer.elapsed();
-    m_report.setSessionToken(session);
-    m_report.passed(loginLabel, loginTime,
-        Texts::Token.arg(QString::number(session.size()), DiagnosticReport::maskedToken(session)));
-    if (session.isEmpty())
-        m_report.line(Texts::EmptyToken);
-
-    // In create mode the next call would make a document on the platform: the run ends here.
-    if (config.modeInsert)
+    // 3. The service steps, with the values of the file.
+    SessionSteps steps(m_report, *service, endpointUrl, values);
+    if (!steps.logIn())
+        return m_report.finish(DiagnosticStatus::ServiceFailed, steps.failure());
+    if (config.modeInsert && !complete)
         return m_report.finish(DiagnosticStatus::Passed, Texts::CreateModeDone);
-
-    // 4. The quote named by the file.
-    const QString reopenLabel = Texts::Reopen.arg(devisRef);
-    bool opened = false;
-    timer.restart();
-    try {
-        opened = service->open(session, devisRef);
-    } catch (...) {
-        m_report.failed(reopenLabel, timer.elapsed());
-        return m_report.finish(DiagnosticStatus::ServiceFailed, currentErrorText());
+    if (config.modeInsert) {
+        m_report.line(Texts::TestDocument.arg(values.compte));
+        if (!steps.createAndRetrieve())
+            return m_report.finish(DiagnosticStatus::ServiceFailed, steps.failure());
+        return m_report.finish(DiagnosticStatus::Passed, Texts::AllPassedWithTestQuote.arg(steps.savedReference()));
     }
-    if (!opened) {
-        m_report.failed(reopenLabel, timer.elapsed());
-        return m_report.finish(DiagnosticStatus::ServiceFailed,
-            devisRef.isEmpty() ? Texts::ReopenNothing : Texts::ReopenRefused.arg(devisRef));
-    }
-    m_report.passed(reopenLabel, timer.elapsed());
-
-    // 5. The configurator page, asked with the record the session start sends.
-    const QString urlLabel = Texts::ConfiguratorUrl.arg(refProd, refFourn, devisId);
-    UnicodeString url;
-    timer.restart();
-    try {
-        getUrlProjectStruct project;
-        SessionRecords::fillConfiguratorRequest(project, refProd, refFourn, devisId);
-        url = service->getUrlProject(session, &project);
-    } catch (...) {
-        m_report.failed(urlLabel, timer.elapsed());
-        return m_report.finish(DiagnosticStatus::ServiceFailed, currentErrorText());
-    }
-    const qint64 urlTime = timer.elapsed();
-    if (url.isEmpty()) {
-        m_report.failed(urlLabel, urlTime);
-        return m_report.finish(DiagnosticStatus::ServiceFailed, Texts::EmptyUrl);
-    }
-    // The session start's test, on the address as the shell would get it: in the system's 8-bit code page.
-    if (!Platform::isWebAddress(fromAnsi(TextForms::toAnsi(url)))) {
-        m_report.failed(urlLabel, urlTime);
-        return m_report.finish(
-            DiagnosticStatus::ServiceFailed, Texts::NotWebUrl.arg(DiagnosticReport::displayedAddress(url)));
-    }
-    m_report.passed(urlLabel, urlTime);
-    m_report.line(Texts::ConfiguratorPage.arg(DiagnosticReport::displayedAddress(url)));
+    if (!steps.reopen())
+        return m_report.finish(DiagnosticStatus::ServiceFailed, steps.failure());
     return m_report.finish(DiagnosticStatus::Passed, Texts::AllPassed);
 }

@@ -4,6 +4,8 @@
 
 #include "BoundedText.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 #include <QUrl>
 
@@ -20,12 +22,17 @@ constexpr qsizetype TokenPrefixLength = 4;
 
 // Printed instead of a line whose secrets could not be looked for: better no line than one that may show them.
 const QString Unmaskable
-    = u"(ligne non affichée : les secrets qu'elle pourrait contenir n'ont pas pu y être masqués)"_s;
+    = u"(ligne non affichée\u00a0: les secrets qu'elle pourrait contenir n'ont pas pu y être masqués)"_s;
+const QString Passed = u"%1\u00a0: OK (%2\u00a0ms)"_s;
+const QString Failed = u"%1\u00a0: ÉCHEC (%2\u00a0ms)"_s;
+const QString Succeeded = u"Résultat\u00a0: "_s;
+const QString Unsuccessful = u"Échec\u00a0: "_s;
 
 } // namespace
 
-DiagnosticReport::DiagnosticReport(QTextStream &out)
+DiagnosticReport::DiagnosticReport(QTextStream &out, ReportFormat format)
     : m_out(out)
+    , m_format(format)
 {
 }
 
@@ -47,37 +54,84 @@ void DiagnosticReport::setSessionToken(const QString &token)
         m_tokenMask = std::move(mask);
 }
 
-void DiagnosticReport::line(const QString &text)
+QString DiagnosticReport::shown(const QString &text) const
 {
     // Cut after the secrets are masked, so that no cut leaves part of one. What a service wrote may hold terminal
     // commands: they are printed as text.
-    QString shown;
     try {
-        shown = Platform::boundedText(Platform::escapedControls(redacted(text)));
+        return Platform::boundedText(Platform::escapedControls(redacted(text)));
     } catch (const std::exception &) {
-        shown = Unmaskable;
+        return Unmaskable;
     }
+}
+
+void DiagnosticReport::print(const QString &text)
+{
     // Flushed line by line, so that a step that hangs shows how far the run came.
-    m_out << shown << Qt::endl;
+    m_out << text << Qt::endl;
+}
+
+void DiagnosticReport::line(const QString &text)
+{
+    const QString printed = shown(text);
+    if (m_format == ReportFormat::Json)
+        m_lines.append(QJsonObject {{u"texte"_s, printed}});
+    else
+        print(printed);
+}
+
+void DiagnosticReport::step(const QString &label, bool ok, qint64 milliseconds, const QString &detail)
+{
+    QString text = (ok ? Passed : Failed).arg(label, QString::number(milliseconds));
+    if (!detail.isEmpty())
+        text += u"\u00a0; "_s + detail;
+    if (m_format == ReportFormat::Lines) {
+        print(shown(text));
+        return;
+    }
+    QJsonObject entry {{u"texte"_s, shown(text)}, {u"etape"_s, shown(label)},
+        {u"resultat"_s, ok ? u"OK"_s : u"ÉCHEC"_s}, {u"dureeMs"_s, milliseconds}};
+    if (!detail.isEmpty())
+        entry.insert(u"detail"_s, shown(detail));
+    m_lines.append(entry);
 }
 
 void DiagnosticReport::passed(const QString &label, qint64 milliseconds, const QString &detail)
 {
-    QString text = u"%1 : OK (%2 ms)"_s.arg(label, QString::number(milliseconds));
-    if (!detail.isEmpty())
-        text += u" ; "_s + detail;
-    line(text);
+    step(label, true, milliseconds, detail);
 }
 
-void DiagnosticReport::failed(const QString &label, qint64 milliseconds)
+void DiagnosticReport::failed(const QString &label, qint64 milliseconds, const QString &detail)
 {
-    line(u"%1 : ÉCHEC (%2 ms)"_s.arg(label, QString::number(milliseconds)));
+    step(label, false, milliseconds, detail);
 }
 
 int DiagnosticReport::finish(DiagnosticStatus status, const QString &reason)
 {
-    const QString outcome = status == DiagnosticStatus::Passed ? u"Résultat : "_s : u"Échec : "_s;
-    line(outcome + oneLine(reason));
+    const QString outcome = status == DiagnosticStatus::Passed ? Succeeded : Unsuccessful;
+    const QString last = shown(outcome + oneLine(reason));
+    if (m_format == ReportFormat::Lines) {
+        print(last);
+        return int(status);
+    }
+    m_lines.append(QJsonObject {{u"texte"_s, last}});
+    const QJsonObject document {{u"outil"_s, u"zembrel-diag"_s}, {u"version"_s, QStringLiteral(ZEMBREL_VERSION)},
+        {u"codeRetour"_s, int(status)}, {u"reussi"_s, status == DiagnosticStatus::Passed},
+        {u"conclusion"_s, shown(oneLine(reason))}, {u"lignes"_s, m_lines}};
+    // One line of JSON, which a host reads whole, in ASCII: every other character is written as \uXXXX (inside the
+    // strings, where alone they stand), so that the document reads the same in whatever code page the console
+    // gives a pipe or a file.
+    const QString json = QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact));
+    QString ascii;
+    ascii.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() < 0x80)
+            ascii += c;
+        else
+            ascii += u"\\u%1"_s.arg(c.unicode(), 4, 16, QChar(u'0'));
+    }
+    m_out << ascii << Qt::endl;
+    m_lines = QJsonArray();
     return int(status);
 }
 
@@ -98,7 +152,21 @@ QString DiagnosticReport::maskedToken(const QString &token)
 
 QString DiagnosticReport::oneLine(const QString &text)
 {
-    return text.simplified();
+    // Line breaks and runs of blanks become one space; the no-break spaces of French typography stay.
+    QString result;
+    result.reserve(text.size());
+    bool blank = false;
+    for (const QChar c : text) {
+        if (c.isSpace() && c != QChar(0x00a0) && c != QChar(0x202f)) {
+            blank = !result.isEmpty();
+            continue;
+        }
+        if (blank)
+            result += u' ';
+        blank = false;
+        result += c;
+    }
+    return result;
 }
 
 QString DiagnosticReport::displayedAddress(const QString &url)

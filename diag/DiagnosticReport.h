@@ -4,6 +4,7 @@
 
 #include "SecretMask.h"
 
+#include <QJsonArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,12 +18,20 @@ enum class DiagnosticStatus {
     Passed = 0,
     ConfigurationUnusable = 1,
     ServiceFailed = 2,
+    HandOffUnusable = 3,
+};
+
+// How the report is printed: a line per step as it ends, or the same lines as one JSON document at the end, for a
+// host that logs it.
+enum class ReportFormat {
+    Lines,
+    Json,
 };
 
 class DiagnosticReport
 {
 public:
-    explicit DiagnosticReport(QTextStream &out);
+    explicit DiagnosticReport(QTextStream &out, ReportFormat format = ReportFormat::Lines);
 
     // Secrets that no line may carry: a password is masked wherever it stands as a word of its own, the
     // session token is cut to its first characters.
@@ -32,8 +41,9 @@ public:
     void line(const QString &text);
     // "label : OK (n ms)", then the detail when there is one.
     void passed(const QString &label, qint64 milliseconds, const QString &detail = QString());
-    void failed(const QString &label, qint64 milliseconds);
-    // Prints the last line, the outcome in one sentence, and returns the exit status.
+    void failed(const QString &label, qint64 milliseconds, const QString &detail = QString());
+    // Prints the last line, the outcome in one sentence (in JSON form, the whole document), and returns the exit
+    // status.
     int finish(DiagnosticStatus status, const QString &reason);
 
     // `text` with every secret masked. May raise on a text too large to be searched: line() then prints a notice
@@ -48,7 +58,14 @@ public:
     static QString displayedAddress(const QString &url);
 
 private:
+    // `text` as it may be shown: secrets masked, controls written out, cut to one readable line.
+    QString shown(const QString &text) const;
+    void step(const QString &label, bool ok, qint64 milliseconds, const QString &detail);
+    void print(const QString &text);
+
     QTextStream &m_out;
+    ReportFormat m_format;
+    QJsonArray m_lines; // the JSON form's, until the end
     QStringList m_secrets;
     std::vector<SecretMask> m_secretMasks; // in the order the secrets came
     std::optional<SecretMask> m_tokenMask;

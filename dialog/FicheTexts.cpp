@@ -1,4 +1,4 @@
-// ConfigurateurZembrel: the fixed texts that only the dialog shows (the connector's own: ConnectorTexts).
+// ConfigurateurZembrel: the fixed texts that only the dialog shows (those that zembrel-diag gives too: ConnectorTexts).
 // SPDX-License-Identifier: MIT
 #include "FicheTexts.h"
 
@@ -6,29 +6,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace FicheTexts {
 
-UnicodeString updateModule()
-{
-    return u"Veuillez mettre à jour le module Quorvane."_s;
-}
-
-UnicodeString initialisationFailed()
-{
-    return u"Erreur lors de l'initialisation du configurateur"_s;
-}
-
 UnicodeString browserNotOpened(const UnicodeString &address)
 {
     return u"Le navigateur n'a pas pu être ouvert. Copiez cette adresse dans votre navigateur :\n\n%1"_s.arg(address);
-}
-
-UnicodeString emptyReference()
-{
-    return u"Erreur lors de la récupération des données : DocumentRef vide."_s;
-}
-
-UnicodeString emptyXml()
-{
-    return u"Erreur lors de la récupération des données : Xml vide."_s;
 }
 
 UnicodeString savedUnder(const UnicodeString &reference)

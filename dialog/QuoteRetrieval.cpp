@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: MIT
 #include "UnitFicheQuorvane.h"
 
+#include "ConnectorTexts.h"
 #include "Dialogs.h"
 #include "Exception.h"
 #include "FicheTexts.h"
@@ -12,12 +13,12 @@ void TFicheQuorvaneRecupDevis::btnDevisRecupererClick()
     Platform::guardHandler([this] {
         const UnicodeString reference = whileBusy([this] { return FService->save(FSession); });
         if (reference.isEmpty()) {
-            ShowMessage(FicheTexts::emptyReference());
+            ShowMessage(ConnectorTexts::emptyReference());
             return;
         }
         const UnicodeString xml = whileBusy([&] { return FService->getDataConfigurator(FSession, reference); });
         if (xml.isEmpty()) {
-            ShowMessage(FicheTexts::emptyXml());
+            ShowMessage(ConnectorTexts::emptyXml());
             return;
         }
         whileBusy([&] {

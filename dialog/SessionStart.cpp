@@ -5,6 +5,7 @@
 #include "ConnectorTexts.h"
 #include "Dialogs.h"
 #include "FicheTexts.h"
+#include "SessionChecks.h"
 #include "SessionRecords.h"
 #include "Shell.h"
 
@@ -18,9 +19,8 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             Close();
             return;
         }
-        // A case-sensitive comparison of the whole texts: "1.0" and "01" do not pass.
-        if (ExpectedConfigVersion != FVersion) {
-            ShowMessage(FicheTexts::updateModule());
+        if (!SessionChecks::versionAccepted(FVersion)) {
+            ShowMessage(ConnectorTexts::updateModule());
             Close();
             return;
         }
@@ -40,7 +40,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             return !FService->setInfoClient(FSession, &client);
         });
         if (failed) {
-            ShowMessage(FicheTexts::initialisationFailed());
+            ShowMessage(ConnectorTexts::initialisationFailed());
             return;
         }
 
@@ -55,7 +55,7 @@ void TFicheQuorvaneRecupDevis::FormActivate()
             ShellOpen(shellUrl); // opens nothing, and the dialog waits
             return;
         }
-        const UnicodeString address = Platform::webAddress(fromAnsi(shellUrl));
+        const UnicodeString address = SessionChecks::configuratorAddress(url);
         if (address.isEmpty()) {
             ShowMessage(ConnectorTexts::invalidConfiguratorUrl());
             return;

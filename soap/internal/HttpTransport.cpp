@@ -281,7 +281,10 @@ HttpAnswer HttpTransport::exchange(
             return;
         headChecked = true;
         head = checkHead(reply, where, proxyOfThisExchange);
-        if (!head.refusal.isEmpty() && !reply->isFinished())
+        // A proxy's 407 Qt ends itself, with its own error, since no credentials are given: ended here as well, the
+        // exchange would end twice (Qt warns of it).
+        const bool proxyEndsIt = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 407;
+        if (!head.refusal.isEmpty() && !reply->isFinished() && !proxyEndsIt)
             reply->abort();
     };
     // The body goes on as it arrives, so that neither Qt nor this layer holds it whole. It is taken in slices: what
@@ -291,6 +294,9 @@ HttpAnswer HttpTransport::exchange(
         checkTheHead();
         for (;;) {
             if (refused || tooLarge || lengthReached || undecodable || !head.refusal.isEmpty())
+                return;
+            // An aborted exchange (a time limit, Qt's own or ours) has closed the answer: nothing more to read.
+            if (!reply->isOpen())
                 return;
             QByteArray bytes = reply->read(ReadSliceBytes);
             if (bytes.isEmpty())

@@ -70,11 +70,11 @@ private Q_SLOTS:
         QTest::newRow("not-configured") << ConnectorTexts::notConfigured() << NotConfigured;
         QTest::newRow("invalid-service-address")
             << ConnectorTexts::invalidServiceAddress() << u"L'adresse du service Quorvane n'est pas valide."_s;
-        QTest::newRow("update-module") << FicheTexts::updateModule() << UpdateModule;
-        QTest::newRow("initialisation-failed") << FicheTexts::initialisationFailed() << InitFailed;
+        QTest::newRow("update-module") << ConnectorTexts::updateModule() << UpdateModule;
+        QTest::newRow("initialisation-failed") << ConnectorTexts::initialisationFailed() << InitFailed;
         QTest::newRow("invalid-configurator-url") << ConnectorTexts::invalidConfiguratorUrl() << BadUrl;
-        QTest::newRow("empty-reference") << FicheTexts::emptyReference() << EmptyRef;
-        QTest::newRow("empty-xml") << FicheTexts::emptyXml() << EmptyXml;
+        QTest::newRow("empty-reference") << ConnectorTexts::emptyReference() << EmptyRef;
+        QTest::newRow("empty-xml") << ConnectorTexts::emptyXml() << EmptyXml;
         QTest::newRow("saved-under")
             << FicheTexts::savedUnder(u"DEV-7"_s)
             << u"\n\nLe devis est enregistré sur la plateforme sous la référence « DEV-7 » : il peut y être rouvert."_s;

@@ -29,7 +29,8 @@ set(may_contract "")
 set(may_resources "")
 set(may_dialog connector service soap platform/ui platform/core resources contract)
 set(may_app dialog connector service soap platform/ui platform/core resources contract)
-set(may_diag connector service soap platform/core contract)
+# zembrel-diag reaches the service and the SOAP runtime through connector/ alone.
+set(may_diag connector platform/core contract)
 set(may_simulator contract)
 
 set(system_test "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!].*(Q_OS_[A-Z0-9_]+|_WIN32|_WIN64|__WIN32__|__linux__|__linux|__unix__|__APPLE__|__MACH__|_MSC_VER|__MINGW32__|__MINGW64__|__CYGWIN__|__FreeBSD__)")

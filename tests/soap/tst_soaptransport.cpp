@@ -11,6 +11,7 @@
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QOperatingSystemVersion>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -323,6 +324,8 @@ private Q_SLOTS:
         QFETCH(int, idleMs);
         QFETCH(int, totalMs);
         QFETCH(QString, expected);
+        // A call ended by a limit is over: nothing may read the closed answer afterwards (Qt warns of that).
+        QTest::failOnWarning(QRegularExpression(u"device not open"_s));
         // A byte every 20 ms: far more often than the idle limit, for far longer than the total one.
         CannedReply reply
             = CannedReply::xml(SoapFixtures::answer("save", "<return>" + QByteArray(2000, 'x') + "</return>", TypeNs));
@@ -777,6 +780,8 @@ private Q_SLOTS:
         QFETCH(QString, scheme);
         QFETCH(QString, proxyDoes);
         QFETCH(QString, expected);
+        // The refusal ends the exchange once: Qt warns when it is ended twice.
+        QTest::failOnWarning(QRegularExpression(u"Internal problem"_s));
         if (scheme == u"https"_s && !QSslSocket::supportsSsl())
             QSKIP("no TLS backend");
         const quint16 port = proxyDoes == u"refuse"_s ? LoopbackPort::unused() : m_server->port();
