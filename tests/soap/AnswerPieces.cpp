@@ -61,7 +61,7 @@ struct BuiltWriter
         index.insert(&element, next++);
         out += elementHead(element.nameSpace.toUtf8(), element.name.toUtf8(), element.id.toUtf8(),
             element.href.toUtf8(), element.nil,
-            element.root == SoapElement::Root::Yes       ? 1
+            element.root == SoapElement::Root::Yes      ? 1
                 : element.root == SoapElement::Root::No ? -1
                                                         : 0);
         const QByteArray own = element.convertedBytes ? element.convertedText.toUtf8() + element.text : element.text;
@@ -141,8 +141,7 @@ struct Reference
         ++depth;
         const QByteArrayView nameSpace = part(name, 0);
         const QByteArrayView local = part(name, 1);
-        if (depth == 2 && !inBody && bodyDepth == 0 && nameSpace == SoapNames::envelope().toUtf8()
-            && local == "Body") {
+        if (depth == 2 && !inBody && bodyDepth == 0 && nameSpace == SoapNames::envelope().toUtf8() && local == "Body") {
             inBody = true;
             bodyDepth = depth;
         } else if (!inBody) {

@@ -418,7 +418,9 @@ private Q_SLOTS:
 
     void stringAnswers() { readStringAnswer(CannedReply::Delivery::Whole); }
 
-    // The same answers, one byte per network packet: every reference, character and line end cut in two.
+    // The same answers written by the server one byte per event-loop turn: the transport hands the reader small
+    // pieces of varying size (the system joins some bytes on the way). Every cut itself is read in
+    // stringAnswersInPieces, which gives the builder each piece as it is.
     void stringAnswersByteByByte_data() { stringAnswers_data(); }
 
     void stringAnswersByteByByte()
