@@ -267,6 +267,20 @@ private Q_SLOTS:
             "<f:Fault xmlns:f=\"\xef\xbb\xbfhttp://schemas.xmlsoap.org/soap/envelope/\"><faultcode>F</faultcode>"
             "<faultstring>Panne</faultstring></f:Fault>") << 200 << u"value:F"_s;
 
+        // An error is placed where it stands in the text, whichever part of the reader finds it (the body is on line
+        // 2).
+        const QString wrongAt
+            = u"SoapError:La réponse du service web n'est pas un document XML bien formé : * (ligne %1, "
+              u"colonne %2)."_s;
+        QTest::newRow("error-position-after-a-line-break-in-text")
+            << saveAnswer("<return>ab\ncd\x01</return>") << 200 << wrongAt.arg(3).arg(2);
+        QTest::newRow("error-position-after-text-and-markup")
+            << saveAnswer("<return>ab\r\ncd<b/>e&bad;</return>") << 200 << wrongAt.arg(3).arg(7);
+        QTest::newRow("error-position-in-markup-after-a-line-break-in-text")
+            << saveAnswer("<return>ab\ncd<b c=1/></return>") << 200 << wrongAt.arg(3).arg(7);
+        QTest::newRow("error-position-after-line-breaks-in-text-and-markup")
+            << saveAnswer("<return>a\nb<b\n/>cd\ne\xe9</return>") << 200 << wrongAt.arg(5).arg(1);
+
         // What the reader must not get wrong, each the smallest answer that shows it.
         QTest::newRow("nil-false-is-a-value")
             << saveAnswer("<return xsi:nil=\"false\">DEV-N</return>") << 200 << u"value:DEV-N"_s;
