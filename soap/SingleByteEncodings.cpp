@@ -36,33 +36,27 @@ bool isOneOf(QByteArrayView name, std::initializer_list<const char *> names)
     return false;
 }
 
-std::array<int, 256> latin1()
-{
-    std::array<int, 256> map {};
-    for (int byte = 0; byte < 256; ++byte)
-        map[byte] = byte;
-    return map;
-}
-
 } // namespace
 
 namespace SingleByteEncodings {
 
-std::optional<std::array<int, 256>> table(QByteArrayView name)
+bool table(QByteArrayView name, std::array<int, 256> &map)
 {
-    if (isOneOf(name, {"windows-1252", "cp1252", "x-cp1252"})) {
-        std::array<int, 256> map = latin1();
+    const bool windows1252 = isOneOf(name, {"windows-1252", "cp1252", "x-cp1252"});
+    if (!windows1252
+        && !isOneOf(name, {"ISO-8859-15", "ISO_8859-15", "ISO8859-15", "latin-9", "latin9", "csISO885915"}))
+        return false;
+    // Filled in place: GCC 12 at -O2 lost the changes made to a table that was returned by value inside an optional.
+    for (int byte = 0; byte < 256; ++byte)
+        map[byte] = byte;
+    if (windows1252) {
         for (int i = 0; i < 32; ++i)
             map[0x80 + i] = Windows1252High[i];
-        return map;
-    }
-    if (isOneOf(name, {"ISO-8859-15", "ISO_8859-15", "ISO8859-15", "latin-9", "latin9", "csISO885915"})) {
-        std::array<int, 256> map = latin1();
+    } else {
         for (const auto &[byte, character] : Latin9Changes)
             map[byte] = character;
-        return map;
     }
-    return std::nullopt;
+    return true;
 }
 
 } // namespace SingleByteEncodings

@@ -5,14 +5,14 @@
 #include <QByteArrayView>
 
 #include <array>
-#include <optional>
 
 namespace SingleByteEncodings {
 
 /**
- * The character of each byte in the encoding that `name` designates (windows-1252 or ISO-8859-15, under their
- * registered names and aliases, in any case), -1 for a byte that stands for no character; nothing for another name.
+ * Fills `map` with the character of each byte in the encoding that `name` designates (windows-1252 or ISO-8859-15,
+ * under their registered names and aliases, in any case), -1 for a byte that stands for no character; false, and
+ * `map` untouched, for another name.
  */
-std::optional<std::array<int, 256>> table(QByteArrayView name);
+bool table(QByteArrayView name, std::array<int, 256> &map);
 
 } // namespace SingleByteEncodings

@@ -100,6 +100,11 @@ struct SoapTreeBuilder::State
     // column on expat's current line (columnShiftLine), when a line end of that text started the line.
     qint64 columnShift = 0;
     qint64 columnShiftLine = 1;
+    // Where expat's last event ended, in expat's lines and columns: taken inside the event, as expat tells its
+    // position reliably only there.
+    qint64 eventEndLine = 1;
+    qint64 eventEndColumn = 0;
+    qint64 placedEvent = -1; // the byte index of the event placed last: a tag reports its namespaces one by one
 
     // How the bytes are split between expat and the text decoder.
     enum class Scan {
@@ -153,11 +158,13 @@ struct SoapTreeBuilder::State
         return qint64(XML_GetCurrentLineNumber(parser)) == columnShiftLine ? column + columnShift : column;
     }
 
-    // An error in the text decoded here, at the place the decoder names in its run, which starts where expat stands.
+    // An error in the text decoded here, at the place the decoder names in its run, which starts where expat's last
+    // event ended.
     void refuseText()
     {
-        const qint64 runStart = expatColumn();
+        const qint64 runStart = eventEndLine == columnShiftLine ? eventEndColumn + columnShift : eventEndColumn;
         refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
+        doc.line = eventEndLine + text.lines();
         doc.column = text.lineEndInRun() ? text.column() : runStart + text.column();
     }
 
@@ -165,14 +172,45 @@ struct SoapTreeBuilder::State
     void noteRunEnd()
     {
         if (text.lineEndInRun()) {
-            columnShiftLine = qint64(XML_GetCurrentLineNumber(parser));
-            columnShift = text.column() - qint64(XML_GetCurrentColumnNumber(parser));
-        } else if (qint64(XML_GetCurrentLineNumber(parser)) == columnShiftLine) {
+            columnShiftLine = eventEndLine;
+            columnShift = text.column() - eventEndColumn;
+        } else if (eventEndLine == columnShiftLine) {
             columnShift += text.column();
         } else {
-            columnShiftLine = qint64(XML_GetCurrentLineNumber(parser));
+            columnShiftLine = eventEndLine;
             columnShift = text.column();
         }
+    }
+
+    // Expat's position at the end of the event it reports: its start, then its bytes counted as expat counts them.
+    void noteEventEnd(qint64 size)
+    {
+        // The end of an empty element has no size: its tag has placed it already.
+        if (size <= 0 || std::exchange(placedEvent, qint64(XML_GetCurrentByteIndex(parser))) == placedEvent)
+            return;
+        qint64 line = XML_GetCurrentLineNumber(parser);
+        qint64 column = XML_GetCurrentColumnNumber(parser);
+        int offset = 0;
+        int available = 0;
+        const char *context = XML_GetInputContext(parser, &offset, &available);
+        if (!context || offset + size > available) {
+            column += size;
+        } else {
+            const QByteArrayView event(context + offset, size);
+            for (qsizetype i = 0; i < event.size(); ++i) {
+                const char c = event[i];
+                if (c == '\n' || c == '\r') {
+                    if (c == '\r' && i + 1 < event.size() && event[i + 1] == '\n')
+                        ++i;
+                    ++line;
+                    column = 0;
+                } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                    ++column;
+                }
+            }
+        }
+        eventEndLine = line;
+        eventEndColumn = column;
     }
 
     // Every event notes where it ended, so that markup that never ends can be told after each piece.
@@ -182,6 +220,7 @@ struct SoapTreeBuilder::State
             attachRuns();
         const qint64 size = XML_GetCurrentByteCount(parser);
         lastEventEnd = qint64(XML_GetCurrentByteIndex(parser)) + size;
+        noteEventEnd(size);
         if (size > SoapLimits::MaxMarkupBytes)
             refuse(SoapDocument::Problem::MarkupTooLong);
         return !refused;
@@ -556,13 +595,13 @@ struct SoapTreeBuilder::State
     bool encoding(const char *name, XML_Encoding &info)
     {
         const QByteArrayView declared(name, qsizetype(std::strlen(name)));
-        const std::optional<std::array<int, 256>> table = SingleByteEncodings::table(declared);
-        if (!table) {
+        std::array<int, 256> table;
+        if (!SingleByteEncodings::table(declared, table)) {
             // A declaration is ASCII; its length is bounded as all markup is, a message's is shorter still.
             unknownEncoding = declared.first(std::min<qsizetype>(declared.size(), 100)).toByteArray();
             return false;
         }
-        std::copy(table->begin(), table->end(), info.map);
+        std::copy(table.begin(), table.end(), info.map);
         info.data = nullptr;
         info.convert = nullptr;
         info.release = nullptr;

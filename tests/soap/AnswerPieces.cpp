@@ -227,10 +227,10 @@ void XMLCALL referenceCharacters(void *data, const XML_Char *text, int size)
 }
 int XMLCALL referenceEncoding(void *, const XML_Char *name, XML_Encoding *info)
 {
-    const auto table = SingleByteEncodings::table(QByteArrayView(name, qsizetype(std::strlen(name))));
-    if (!table)
+    std::array<int, 256> table;
+    if (!SingleByteEncodings::table(QByteArrayView(name, qsizetype(std::strlen(name))), table))
         return XML_STATUS_ERROR;
-    std::copy(table->begin(), table->end(), info->map);
+    std::copy(table.begin(), table.end(), info->map);
     info->data = nullptr;
     info->convert = nullptr;
     info->release = nullptr;
