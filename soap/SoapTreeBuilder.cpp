@@ -100,11 +100,11 @@ struct SoapTreeBuilder::State
     // column on expat's current line (columnShiftLine), when a line end of that text started the line.
     qint64 columnShift = 0;
     qint64 columnShiftLine = 1;
-    // Where expat's last event ended, in expat's lines and columns: taken inside the event, as expat tells its
-    // position reliably only there.
-    qint64 eventEndLine = 1;
-    qint64 eventEndColumn = 0;
-    qint64 placedEvent = -1; // the byte index of the event placed last: a tag reports its namespaces one by one
+    // Where the bytes given to expat end, in expat's lines and columns, counted here: expat may report the last tag
+    // only once more bytes follow it, and tells its position reliably only inside its events.
+    qint64 fedLine = 1;
+    qint64 fedColumn = 0;
+    bool fedEndsInCr = false;
 
     // How the bytes are split between expat and the text decoder.
     enum class Scan {
@@ -158,13 +158,13 @@ struct SoapTreeBuilder::State
         return qint64(XML_GetCurrentLineNumber(parser)) == columnShiftLine ? column + columnShift : column;
     }
 
-    // An error in the text decoded here, at the place the decoder names in its run, which starts where expat's last
-    // event ended.
+    // An error in the text decoded here, at the place the decoder names in its run, which starts where the bytes
+    // given to expat end.
     void refuseText()
     {
-        const qint64 runStart = eventEndLine == columnShiftLine ? eventEndColumn + columnShift : eventEndColumn;
+        const qint64 runStart = fedLine == columnShiftLine ? fedColumn + columnShift : fedColumn;
         refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
-        doc.line = eventEndLine + text.lines();
+        doc.line = fedLine + text.lines();
         doc.column = text.lineEndInRun() ? text.column() : runStart + text.column();
     }
 
@@ -172,45 +172,32 @@ struct SoapTreeBuilder::State
     void noteRunEnd()
     {
         if (text.lineEndInRun()) {
-            columnShiftLine = eventEndLine;
-            columnShift = text.column() - eventEndColumn;
-        } else if (eventEndLine == columnShiftLine) {
+            columnShiftLine = fedLine;
+            columnShift = text.column() - fedColumn;
+        } else if (fedLine == columnShiftLine) {
             columnShift += text.column();
         } else {
-            columnShiftLine = eventEndLine;
+            columnShiftLine = fedLine;
             columnShift = text.column();
         }
     }
 
-    // Expat's position at the end of the event it reports: its start, then its bytes counted as expat counts them.
-    void noteEventEnd(qint64 size)
+    // Counts lines and columns as expat does: CR LF, CR and LF end a line, a character is one column.
+    void countFed(QByteArrayView bytes)
     {
-        // The end of an empty element has no size: its tag has placed it already.
-        if (size <= 0 || std::exchange(placedEvent, qint64(XML_GetCurrentByteIndex(parser))) == placedEvent)
+        if (bytes.isEmpty())
             return;
-        qint64 line = XML_GetCurrentLineNumber(parser);
-        qint64 column = XML_GetCurrentColumnNumber(parser);
-        int offset = 0;
-        int available = 0;
-        const char *context = XML_GetInputContext(parser, &offset, &available);
-        if (!context || offset + size > available) {
-            column += size;
-        } else {
-            const QByteArrayView event(context + offset, size);
-            for (qsizetype i = 0; i < event.size(); ++i) {
-                const char c = event[i];
-                if (c == '\n' || c == '\r') {
-                    if (c == '\r' && i + 1 < event.size() && event[i + 1] == '\n')
-                        ++i;
-                    ++line;
-                    column = 0;
-                } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-                    ++column;
-                }
-            }
+        const qsizetype lastEnd = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        if (lastEnd >= 0) {
+            qint64 ends = bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n");
+            if (fedEndsInCr && bytes.front() == '\n')
+                --ends;
+            fedLine += ends;
+            fedColumn = 0;
         }
-        eventEndLine = line;
-        eventEndColumn = column;
+        for (const char c : bytes.sliced(lastEnd + 1))
+            fedColumn += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        fedEndsInCr = bytes.back() == '\r';
     }
 
     // Every event notes where it ended, so that markup that never ends can be told after each piece.
@@ -220,7 +207,6 @@ struct SoapTreeBuilder::State
             attachRuns();
         const qint64 size = XML_GetCurrentByteCount(parser);
         lastEventEnd = qint64(XML_GetCurrentByteIndex(parser)) + size;
-        noteEventEnd(size);
         if (size > SoapLimits::MaxMarkupBytes)
             refuse(SoapDocument::Problem::MarkupTooLong);
         return !refused;
@@ -436,6 +422,8 @@ struct SoapTreeBuilder::State
             const QByteArrayView piece = bytes.first(std::min(bytes.size(), MaxPiece));
             bytes = bytes.sliced(piece.size());
             fed += piece.size();
+            if (scan != Scan::ParserOnly)
+                countFed(piece); // only text decoded here shifts expat's columns
             sawCharacters = false;
             const bool parsed = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
             // Characters in this piece mean that no markup item was open at its start.
