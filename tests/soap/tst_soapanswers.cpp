@@ -496,8 +496,9 @@ private Q_SLOTS:
             names += "/>";
         }
         QTest::newRow("distinct-attribute-names") << saveAnswer("<return>DEV" + names + "</return>");
-        QTest::newRow("attribute-just-under-the-markup-bound")
-            << saveAnswer("<return a=\"" + QByteArray(SoapLimits::MaxMarkupBytes - 64, 'v') + "\">DEV</return>");
+        // A few kilobytes under the bound: an expat that holds back its report of the tags before counts them in.
+        QTest::newRow("attribute-near-the-markup-bound")
+            << saveAnswer("<return a=\"" + QByteArray(SoapLimits::MaxMarkupBytes - 4096, 'v') + "\">DEV</return>");
         QTest::newRow("text-between-empty-comments")
             << saveAnswer("<return>" + QByteArray("a<!---->").repeated(20'000) + "</return>");
         QTest::newRow("children-of-a-mebibyte")
