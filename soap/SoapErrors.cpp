@@ -241,6 +241,24 @@ QString unknownReference(const QString &href)
     return u"La réponse du service web contient une référence sans cible (« %1 »)."_s.arg(shownText(href));
 }
 
+QString externalReference(const QString &href)
+{
+    return u"La réponse du service web contient une référence à une ressource externe (« %1 ») : elle n'est pas "
+           u"suivie."_s.arg(shownText(href));
+}
+
+QString processingInstruction(const QString &target)
+{
+    return u"La réponse du service web contient une instruction de traitement (« %1 »), ce que SOAP interdit : "
+           u"elle est refusée."_s.arg(shownText(target));
+}
+
+QString unknownEncoding(const QString &encoding)
+{
+    return u"La réponse du service web est écrite dans un codage de caractères inconnu (« %1 ») : elle ne peut "
+           u"pas être lue."_s.arg(shownText(encoding));
+}
+
 QString tooDeep()
 {
     return u"La réponse du service web est imbriquée trop profondément pour être lue."_s;

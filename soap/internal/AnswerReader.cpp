@@ -13,6 +13,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Without the blanks of XML around it (space, tab, CR, LF), as XML Schema collapses a boolean or a number: a no-break
+// space is no blank there.
+QString xmlTrimmed(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.sliced(start, end - start);
+}
+
 // Owns a record or fault object made from its TypeInfo until it is handed over.
 class Made
 {
@@ -53,9 +67,9 @@ public:
         case TypeKind::String:
             return value.nil ? QString() : value.textContent();
         case TypeKind::Boolean:
-            return readBoolean(value.textContent().trimmed());
+            return readBoolean(xmlTrimmed(value.textContent()));
         case TypeKind::Integer:
-            return readInteger(value.textContent().trimmed());
+            return readInteger(xmlTrimmed(value.textContent()));
         case TypeKind::Enumeration: {
             const QString name = value.textContent().trimmed();
             const qsizetype index = type.enumNames.indexOf(name);
@@ -220,6 +234,10 @@ bool isXmlMediaType(const QString &mediaType)
         throw SoapError(SoapErrors::markupTooLong(SoapLimits::MaxMarkupBytes / (1024 * 1024)));
     case SoapDocument::Problem::NotWellFormed:
         throw SoapError(SoapErrors::notWellFormed(doc.problemDetail, doc.line, doc.column));
+    case SoapDocument::Problem::ProcessingInstruction:
+        throw SoapError(SoapErrors::processingInstruction(doc.problemDetail));
+    case SoapDocument::Problem::UnknownEncoding:
+        throw SoapError(SoapErrors::unknownEncoding(doc.problemDetail));
     case SoapDocument::Problem::NotSoap:
     case SoapDocument::Problem::None:
         break;

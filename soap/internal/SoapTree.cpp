@@ -84,12 +84,15 @@ const SoapElement &SoapDocument::resolve(const SoapElement &element) const
             break;
         }
         if (seen.contains(current))
-            throw SoapError(SoapErrors::circularReference(u"#"_s + element.href));
+            throw SoapError(SoapErrors::circularReference(element.href));
         seen.insert(current);
         path.push_back(current);
-        const SoapElement *target = ids.value(current->href);
+        // SOAP 1.1 lets a reference name another resource; this client reads the message alone.
+        if (!current->href.startsWith(u'#'))
+            throw SoapError(SoapErrors::externalReference(current->href));
+        const SoapElement *target = ids.value(current->href.sliced(1));
         if (!target)
-            throw SoapError(SoapErrors::unknownReference(u"#"_s + current->href));
+            throw SoapError(SoapErrors::unknownReference(current->href));
         current = target;
     }
     // Remembered, or many references into one long chain would walk it again each time: quadratic.

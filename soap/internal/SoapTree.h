@@ -25,7 +25,7 @@ struct SoapElement
     QString nameSpace;
     QString name;
     QString id;
-    QString href; // without its leading '#'
+    QString href; // as written: "#id" points to a value of this message, anything else is an external reference
     std::optional<XmlTypeName> xsiType;
     bool nil = false;
     Root root = Root::Unmarked;
@@ -62,6 +62,8 @@ struct SoapDocument
         TooManyAttributes,
         TooManyNamespaces,
         MarkupTooLong,
+        ProcessingInstruction,
+        UnknownEncoding, // problemDetail names it
     };
 
     Problem problem = Problem::None;

@@ -3,7 +3,9 @@
 #include "SoapTreeBuilder.h"
 
 #include "MarkupScanner.h"
+#include "SingleByteEncodings.h"
 #include "SoapNames.h"
+#include "Utf8Text.h"
 #include "XmlTextDecoder.h"
 
 #include <QStringDecoder>
@@ -48,9 +50,20 @@ SplitName split(const char *name)
     return {whole.first(at), rest.first(prefixAt), rest.sliced(prefixAt + 1)};
 }
 
+// Without the blanks of XML around it (space, tab, CR, LF), as XML Schema collapses a value; no other space.
+QByteArrayView xmlTrimmed(QByteArrayView text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 std::optional<bool> xmlBoolean(QByteArrayView text)
 {
-    text = text.trimmed();
+    text = xmlTrimmed(text);
     if (text == "1" || text == "true")
         return true;
     if (text == "0" || text == "false")
@@ -82,6 +95,16 @@ struct SoapTreeBuilder::State
     bool sawCharacters = false; // in the piece being parsed
     qint64 expectedSize = -1;
     qint64 received = 0; // bytes written to the builder, expat's or not
+    QByteArray unknownEncoding; // declared, and neither expat's nor one of SingleByteEncodings
+    // Expat counts the columns of the lines it sees, not the text decoded beside it: what that text adds to expat's
+    // column on expat's current line (columnShiftLine), when a line end of that text started the line.
+    qint64 columnShift = 0;
+    qint64 columnShiftLine = 1;
+    // Where the bytes given to expat end, in expat's lines and columns, counted here: expat may report the last tag
+    // only once more bytes follow it, and tells its position reliably only inside its events.
+    qint64 fedLine = 1;
+    qint64 fedColumn = 0;
+    bool fedEndsInCr = false;
 
     // How the bytes are split between expat and the text decoder.
     enum class Scan {
@@ -124,8 +147,57 @@ struct SoapTreeBuilder::State
         doc.problemDetail = detail;
         // Expat did not see the line ends of the text decoded without it.
         doc.line = qint64(XML_GetCurrentLineNumber(parser)) + text.lines();
-        doc.column = XML_GetCurrentColumnNumber(parser);
+        doc.column = expatColumn();
         XML_StopParser(parser, XML_FALSE);
+    }
+
+    // The column where expat stands, the text it did not see included.
+    qint64 expatColumn() const
+    {
+        const qint64 column = XML_GetCurrentColumnNumber(parser);
+        return qint64(XML_GetCurrentLineNumber(parser)) == columnShiftLine ? column + columnShift : column;
+    }
+
+    // An error in the text decoded here, at the place the decoder names in its run, which starts where the bytes
+    // given to expat end.
+    void refuseText()
+    {
+        const qint64 runStart = fedLine == columnShiftLine ? fedColumn + columnShift : fedColumn;
+        refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
+        doc.line = fedLine + text.lines();
+        doc.column = text.lineEndInRun() ? text.column() : runStart + text.column();
+    }
+
+    // At the end of a run of text, before expat is given the markup after it.
+    void noteRunEnd()
+    {
+        if (text.lineEndInRun()) {
+            columnShiftLine = fedLine;
+            columnShift = text.column() - fedColumn;
+        } else if (fedLine == columnShiftLine) {
+            columnShift += text.column();
+        } else {
+            columnShiftLine = fedLine;
+            columnShift = text.column();
+        }
+    }
+
+    // Counts lines and columns as expat does: CR LF, CR and LF end a line, a character is one column.
+    void countFed(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        const qsizetype lastEnd = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        if (lastEnd >= 0) {
+            qint64 ends = bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n");
+            if (fedEndsInCr && bytes.front() == '\n')
+                --ends;
+            fedLine += ends;
+            fedColumn = 0;
+        }
+        for (const char c : bytes.sliced(lastEnd + 1))
+            fedColumn += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        fedEndsInCr = bytes.back() == '\r';
     }
 
     // Every event notes where it ended, so that markup that never ends can be told after each piece.
@@ -145,7 +217,7 @@ struct SoapTreeBuilder::State
         const auto found = names.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
         if (found != names.constEnd())
             return *found;
-        const QString name = QString::fromUtf8(bytes);
+        const QString name = Utf8Text::toString(bytes);
         names.insert(bytes.toByteArray(), name);
         return name;
     }
@@ -158,13 +230,13 @@ struct SoapTreeBuilder::State
 
     std::optional<XmlTypeName> qualifiedName(QByteArrayView qname) const
     {
-        qname = qname.trimmed();
+        qname = xmlTrimmed(qname);
         if (qname.isEmpty())
             return std::nullopt;
         const qsizetype colon = qname.indexOf(':');
         if (colon < 0)
-            return XmlTypeName {namespaceOf({}), QString::fromUtf8(qname)};
-        return XmlTypeName {namespaceOf(qname.first(colon)), QString::fromUtf8(qname.sliced(colon + 1))};
+            return XmlTypeName {namespaceOf({}), Utf8Text::toString(qname)};
+        return XmlTypeName {namespaceOf(qname.first(colon)), Utf8Text::toString(qname.sliced(colon + 1))};
     }
 
     void startElement(const char *qualified, const char **attributes)
@@ -212,10 +284,12 @@ struct SoapTreeBuilder::State
             const char *raw = attributes[2 * i + 1];
             const QByteArrayView value(raw, qsizetype(std::strlen(raw)));
             if (attribute.nameSpace.isEmpty() && attribute.local == "id") {
-                element->id = QString::fromUtf8(value);
+                element->id = Utf8Text::toString(value);
             } else if (attribute.nameSpace.isEmpty() && attribute.local == "href") {
-                element->href = QString::fromUtf8(value.startsWith('#') ? value.sliced(1) : value);
-                doc.referenced.insert(element->href);
+                // As written: only "#id" points into this message; any other reference is external.
+                element->href = Utf8Text::toString(value);
+                if (value.startsWith('#'))
+                    doc.referenced.insert(element->href.sliced(1));
             } else if (attribute.nameSpace == xsiNs && attribute.local == "type") {
                 element->xsiType = qualifiedName(value);
             } else if (attribute.nameSpace == xsiNs && attribute.local == "nil") {
@@ -249,13 +323,13 @@ struct SoapTreeBuilder::State
             if (attribute.local == "mustUnderstand")
                 mandatory = xmlBoolean(value).value_or(false);
             else if (attribute.local == "actor")
-                forThisReceiver = value.trimmed() == "http://schemas.xmlsoap.org/soap/actor/next";
+                forThisReceiver = xmlTrimmed(value) == "http://schemas.xmlsoap.org/soap/actor/next";
         }
         if (!mandatory || !forThisReceiver)
             return;
-        const QString local = QString::fromUtf8(name.local);
+        const QString local = Utf8Text::toString(name.local);
         doc.mandatoryHeader = SoapDocument::MandatoryHeader {
-            name.prefix.isEmpty() ? local : QString::fromUtf8(name.prefix) + u':' + local, intern(name.nameSpace)};
+            name.prefix.isEmpty() ? local : Utf8Text::toString(name.prefix) + u':' + local, intern(name.nameSpace)};
     }
 
     void endElement()
@@ -348,6 +422,8 @@ struct SoapTreeBuilder::State
             const QByteArrayView piece = bytes.first(std::min(bytes.size(), MaxPiece));
             bytes = bytes.sliced(piece.size());
             fed += piece.size();
+            if (scan != Scan::ParserOnly)
+                countFed(piece); // only text decoded here shifts expat's columns
             sawCharacters = false;
             const bool parsed = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
             // Characters in this piece mean that no markup item was open at its start.
@@ -396,9 +472,11 @@ struct SoapTreeBuilder::State
                     if (run.text.size() >= ConvertedPiece)
                         convertPiece(run);
                     if (stop == XmlTextDecoder::Stop::Error)
-                        return refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
-                    if (stop == XmlTextDecoder::Stop::Markup)
+                        return refuseText();
+                    if (stop == XmlTextDecoder::Stop::Markup) {
+                        noteRunEnd();
                         scan = Scan::MarkupHead;
+                    }
                 } else {
                     // Before and after the root, and in a document of another encoding, expat reads the text.
                     const qsizetype at = bytes.indexOf('<');
@@ -496,7 +574,26 @@ struct SoapTreeBuilder::State
 
     void notWellFormed()
     {
+        if (XML_GetErrorCode(parser) == XML_ERROR_UNKNOWN_ENCODING && !unknownEncoding.isEmpty())
+            return refuse(SoapDocument::Problem::UnknownEncoding, QString::fromLatin1(unknownEncoding));
         refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(XML_ErrorString(XML_GetErrorCode(parser))));
+    }
+
+    // The encodings expat does not know are read through a table of their 256 bytes.
+    bool encoding(const char *name, XML_Encoding &info)
+    {
+        const QByteArrayView declared(name, qsizetype(std::strlen(name)));
+        std::array<int, 256> table;
+        if (!SingleByteEncodings::table(declared, table)) {
+            // A declaration is ASCII; its length is bounded as all markup is, a message's is shorter still.
+            unknownEncoding = declared.first(std::min<qsizetype>(declared.size(), 100)).toByteArray();
+            return false;
+        }
+        std::copy(table.begin(), table.end(), info.map);
+        info.data = nullptr;
+        info.convert = nullptr;
+        info.release = nullptr;
+        return true;
     }
 };
 
@@ -540,9 +637,14 @@ void XMLCALL onComment(void *state, const XML_Char *)
 {
     stateOf(state).noteEvent();
 }
-void XMLCALL onProcessingInstruction(void *state, const XML_Char *, const XML_Char *)
+void XMLCALL onProcessingInstruction(void *state, const XML_Char *target, const XML_Char *)
 {
-    stateOf(state).noteEvent();
+    // SOAP forbids them in a message; the XML declaration is none.
+    stateOf(state).refuse(SoapDocument::Problem::ProcessingInstruction, QString::fromUtf8(target));
+}
+int XMLCALL onUnknownEncoding(void *state, const XML_Char *name, XML_Encoding *info)
+{
+    return stateOf(state).encoding(name, *info) ? XML_STATUS_OK : XML_STATUS_ERROR;
 }
 
 } // extern "C"
@@ -567,6 +669,7 @@ SoapTreeBuilder::SoapTreeBuilder(TextReading reading)
     XML_SetStartDoctypeDeclHandler(d->parser, onDoctype);
     XML_SetCommentHandler(d->parser, onComment);
     XML_SetProcessingInstructionHandler(d->parser, onProcessingInstruction);
+    XML_SetUnknownEncodingHandler(d->parser, onUnknownEncoding, d.get());
     // Whatever else the document holds (its declaration, blanks around the root) is an event too; the
     // expanding form leaves the character references to the character handler.
     XML_SetDefaultHandlerExpand(d->parser, onOtherMarkup);

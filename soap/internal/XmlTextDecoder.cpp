@@ -83,6 +83,15 @@ void XmlTextDecoder::restart()
 {
     // A run of text ends at markup, which the parser has checked: nothing may be left open across it.
     m_closingBrackets = 0;
+    m_column = 0;
+    m_lineEndInRun = false;
+}
+
+void XmlTextDecoder::lineEnd()
+{
+    ++m_lines;
+    m_column = 0;
+    m_lineEndInRun = true;
 }
 
 XmlTextDecoder::Stop XmlTextDecoder::fail(const char *error)
@@ -124,12 +133,25 @@ bool XmlTextDecoder::finishSequence(char *&out)
 // One byte that is not plain, or any byte while a reference or a sequence is open.
 bool XmlTextDecoder::step(unsigned char byte, char *&out)
 {
+    // The parser places a broken character at its first byte, a reference that names no character at its '&', and
+    // a reference broken in its syntax at the byte that breaks it.
+    const auto atItem = [this] {
+        m_column = m_itemColumn;
+        return false;
+    };
     if (m_sequenceNeeded) {
         if ((byte & 0xC0) != 0x80)
-            return false;
+            return atItem();
         m_sequence[m_sequenceSize++] = byte;
-        return m_sequenceSize < m_sequenceNeeded || finishSequence(out);
+        return m_sequenceSize < m_sequenceNeeded || finishSequence(out) || atItem();
     }
+    // Every byte of a reference is one column; a byte that breaks its syntax is where the error stands.
+    const auto atByte = [this] {
+        --m_column;
+        return false;
+    };
+    if (m_reference != Reference::None)
+        ++m_column;
     switch (m_reference) {
     case Reference::None:
         break;
@@ -138,8 +160,10 @@ bool XmlTextDecoder::step(unsigned char byte, char *&out)
             m_reference = Reference::Hash;
             return true;
         }
+        if (byte >= 0x80)
+            return atItem(); // may start a name, which no entity of the document bears
         if (!isNameByte(byte) || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.')
-            return false;
+            return atByte();
         m_reference = Reference::Name;
         m_name[0] = char(byte);
         m_nameSize = 1;
@@ -147,8 +171,10 @@ bool XmlTextDecoder::step(unsigned char byte, char *&out)
     case Reference::Name: {
         if (byte != ';') {
             // No predefined entity is longer; any other name is undefined in a document without a DTD.
-            if (!isNameByte(byte) || m_nameSize == int(sizeof m_name))
-                return false;
+            if (byte >= 0x80 || (isNameByte(byte) && m_nameSize == int(sizeof m_name)))
+                return atItem();
+            if (!isNameByte(byte))
+                return atByte();
             m_name[m_nameSize++] = char(byte);
             return true;
         }
@@ -166,7 +192,7 @@ bool XmlTextDecoder::step(unsigned char byte, char *&out)
         else if (name == "apos")
             value = '\'';
         else
-            return false;
+            return atItem();
         *out++ = value;
         return true;
     }
@@ -176,27 +202,27 @@ bool XmlTextDecoder::step(unsigned char byte, char *&out)
             return true;
         }
         if (byte < '0' || byte > '9')
-            return false;
+            return atByte();
         m_reference = Reference::Decimal;
         m_value = byte - '0';
         return true;
     case Reference::Decimal:
         if (byte == ';') {
             m_reference = Reference::None;
-            return emitCodePoint(m_value, out);
+            return emitCodePoint(m_value, out) || atItem();
         }
         if (byte < '0' || byte > '9')
-            return false;
+            return atByte();
         m_value = std::min<char32_t>(m_value * 10 + (byte - '0'), Saturated);
         return true;
     case Reference::HexStart:
     case Reference::Hex:
         if (byte == ';' && m_reference == Reference::Hex) {
             m_reference = Reference::None;
-            return emitCodePoint(m_value, out);
+            return emitCodePoint(m_value, out) || atItem();
         }
         if (!isHex(byte))
-            return false;
+            return atByte();
         m_value = m_reference == Reference::HexStart ? char32_t(hexValue(byte))
                                                      : std::min<char32_t>(m_value * 16 + hexValue(byte), Saturated);
         m_reference = Reference::Hex;
@@ -207,14 +233,16 @@ bool XmlTextDecoder::step(unsigned char byte, char *&out)
     switch (byte) {
     case '&':
         m_reference = Reference::Amp;
+        m_itemColumn = m_column++;
         return true;
     case ']':
         *out++ = ']';
+        ++m_column;
         return true;
     case '>':
-        return true; // written by the caller, which checked for "]]>"
+        return true; // written and counted by the caller, which checked for "]]>"
     case '\n':
-        ++m_lines;
+        lineEnd();
         *out++ = '\n';
         return true;
     default:
@@ -226,6 +254,7 @@ bool XmlTextDecoder::step(unsigned char byte, char *&out)
             return false;
         m_sequence[0] = byte;
         m_sequenceSize = 1;
+        m_itemColumn = m_column++;
         return true;
     }
     return false; // a control character
@@ -252,7 +281,7 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
         if (m_pendingCr) {
             // CR LF and a lone CR are both one LF.
             m_pendingCr = false;
-            ++m_lines;
+            lineEnd();
             *out++ = '\n';
             if (bytes[i] == '\n') {
                 ++i;
@@ -265,6 +294,7 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
                 ++i;
             if (i > start) {
                 m_closingBrackets = 0;
+                m_column += i - start;
                 std::memcpy(out, in.data() + start, i - start);
                 out += i - start;
                 if (i == size)
@@ -286,6 +316,7 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
                     return consumed = i, finish(fail("']]>' in content"));
                 m_closingBrackets = 0;
                 *out++ = '>';
+                ++m_column;
                 ++i;
                 continue;
             }
@@ -294,10 +325,13 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
                 && (bytes[i + 1] == 'l' || bytes[i + 1] == 'g')) {
                 m_closingBrackets = 0;
                 *out++ = bytes[i + 1] == 'l' ? '<' : '>';
+                m_column += 4;
                 i += 4;
                 continue;
             }
         } else if (bytes[i] == '<') {
+            if (m_sequenceNeeded)
+                m_column = m_itemColumn;
             return consumed = i,
                    finish(fail(m_reference != Reference::None ? "unterminated reference" : "invalid UTF-8"));
         }

@@ -26,6 +26,13 @@ public:
     const char *error() const { return m_error; }
     /** Line ends decoded so far, over all runs. */
     qint64 lines() const { return m_lines; }
+    /**
+     * Characters (as the parser counts them: a reference is as many as its bytes) since the last line end of the
+     * current run, or since its start; after an error, up to where the parser would place it.
+     */
+    qint64 column() const { return m_column; }
+    /** Whether the current run holds a line end, so that column() counts from it rather than from the run's start. */
+    bool lineEndInRun() const { return m_lineEndInRun; }
 
 private:
     enum class Reference {
@@ -39,6 +46,7 @@ private:
     };
 
     Stop fail(const char *error);
+    void lineEnd();
     // Each writes at `out` and moves it on.
     bool finishSequence(char *&out);
     bool emitCodePoint(char32_t code, char *&out);
@@ -54,6 +62,9 @@ private:
     bool m_pendingCr = false;
     int m_closingBrackets = 0; // "]" just before, towards a forbidden "]]>"
     qint64 m_lines = 0;
+    qint64 m_column = 0;
+    qint64 m_itemColumn = 0; // where the open reference or character began
+    bool m_lineEndInRun = false;
     const char *m_error = nullptr;
     QByteArray m_discarded; // where the text that nobody keeps is decoded
 };

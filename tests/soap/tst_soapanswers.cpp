@@ -1,5 +1,6 @@
 // ConfigurateurZembrel tests: answers and faults as the service may write them, read through the real stack.
 // SPDX-License-Identifier: MIT
+#include "AnswerPieces.h"
 #include "CapturingServer.h"
 #include "QuorvaneContract.h"
 #include "SoapErrors.h"
@@ -222,6 +223,93 @@ private Q_SLOTS:
         QTest::newRow("latin1-document") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
                 + saveAnswer("<return>cr\xe8me</return>").sliced(38)
                                          << 200 << u"value:crème"_s;
+        // Single-byte encodings that the parser does not know itself are read through their tables, exactly.
+        QTest::newRow("windows-1252-document") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")
+                + saveAnswer("<return>\x80\x8a\x9c\x9f \xe8\xa4</return>").sliced(38)
+                                               << 200 << u"value:€Šœ\u0178 è¤"_s;
+        QTest::newRow("windows-1252-byte-of-no-character")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>")
+                + saveAnswer("<return>a\x81</return>").sliced(38)
+            << 200 << notWellFormed;
+        QTest::newRow("iso-8859-15-document") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>")
+                + saveAnswer("<return>\xa4\xa6\xa8\xb4\xb8\xbc\xbd\xbe \xa3\xe8</return>").sliced(38)
+                                              << 200 << u"value:€ŠšŽžŒœŸ £è"_s;
+        QTest::newRow("iso-8859-1-c1-range") << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>")
+                + saveAnswer("<return>\x80\xa4</return>").sliced(38)
+                                             << 200 << u"value:\u0080¤"_s;
+        QTest::newRow("unknown-encoding") << QByteArray("<?xml version=\"1.0\" encoding=\"KOI8-R\"?>")
+                + saveAnswer("<return>\xc4\xc5\xd7</return>").sliced(38)
+                                          << 200 << u"SoapError:"_s + SoapErrors::unknownEncoding(u"KOI8-R"_s);
+
+        // SOAP 1.1: no processing instruction in a message (the XML declaration is none).
+        QTest::newRow("processing-instruction-in-the-result") << saveAnswer(
+            "<return>a<?pi d?>b</return>") << 200 << u"SoapError:"_s + SoapErrors::processingInstruction(u"pi"_s);
+        QTest::newRow("processing-instruction-before-the-envelope")
+            << QByteArray("<?xml version=\"1.0\"?><?style x?>") + saveAnswer("<return>DEV-1</return>").sliced(38) << 200
+            << u"SoapError:"_s + SoapErrors::processingInstruction(u"style"_s);
+        // A reference without '#' names another resource, which this client never fetches.
+        QTest::newRow("external-reference")
+            << env("<ns1:saveResponse><return href=\"m\"/></ns1:saveResponse><m id=\"m\" SOAP-ENC:root=\"0\">DEV</m>")
+            << 200 << u"SoapError:"_s + SoapErrors::externalReference(u"m"_s);
+        QTest::newRow("reference-to-an-empty-id")
+            << env("<ns1:saveResponse><return href=\"#\"/></ns1:saveResponse><m id=\"\" SOAP-ENC:root=\"0\">DEV</m>")
+            << 200 << u"SoapError:"_s + SoapErrors::unknownReference(u"#"_s);
+        // A leading U+FEFF is a character of an id, a reference or a namespace, as anywhere else.
+        QTest::newRow("id-with-a-leading-feff-is-another-id")
+            << env("<ns1:saveResponse><return href=\"#m\"/></ns1:saveResponse>"
+                   "<m id=\"\xef\xbb\xbfm\" SOAP-ENC:root=\"0\">LEURRE</m><m id=\"m\" SOAP-ENC:root=\"0\">DEV-M</m>")
+            << 200 << u"value:DEV-M"_s;
+        QTest::newRow("reference-with-a-leading-feff-is-external")
+            << env("<ns1:saveResponse><return href=\"\xef\xbb\xbf#m\"/></ns1:saveResponse>"
+                   "<m id=\"m\" SOAP-ENC:root=\"0\">DEV</m>")
+            << 200 << u"SoapError:"_s + SoapErrors::externalReference(u"\uFEFF#m"_s);
+        QTest::newRow("fault-in-a-namespace-with-a-leading-feff-is-no-fault") << env(
+            "<f:Fault xmlns:f=\"\xef\xbb\xbfhttp://schemas.xmlsoap.org/soap/envelope/\"><faultcode>F</faultcode>"
+            "<faultstring>Panne</faultstring></f:Fault>") << 200 << u"value:F"_s;
+
+        // An error is placed where it stands in the text, whichever part of the reader finds it (the body is on line
+        // 2).
+        const QString wrongAt
+            = u"SoapError:La réponse du service web n'est pas un document XML bien formé : * (ligne %1, "
+              u"colonne %2)."_s;
+        QTest::newRow("error-position-after-a-line-break-in-text")
+            << saveAnswer("<return>ab\ncd\x01</return>") << 200 << wrongAt.arg(3).arg(2);
+        QTest::newRow("error-position-after-text-and-markup")
+            << saveAnswer("<return>ab\r\ncd<b/>e&bad;</return>") << 200 << wrongAt.arg(3).arg(7);
+        QTest::newRow("error-position-in-markup-after-a-line-break-in-text")
+            << saveAnswer("<return>ab\ncd<b c=1/></return>") << 200 << wrongAt.arg(3).arg(7);
+        QTest::newRow("error-position-after-line-breaks-in-text-and-markup")
+            << saveAnswer("<return>a\nb<b\n/>cd\ne\xe9</return>") << 200 << wrongAt.arg(5).arg(1);
+
+        // What the reader must not get wrong, each the smallest answer that shows it.
+        QTest::newRow("nil-false-is-a-value")
+            << saveAnswer("<return xsi:nil=\"false\">DEV-N</return>") << 200 << u"value:DEV-N"_s;
+        QTest::newRow("nil-with-blanks") << saveAnswer("<return xsi:nil=\" true\r\n\">DEV-N</return>") << 200
+                                         << u"value:"_s;
+        QTest::newRow("nil-with-no-break-space-is-no-boolean")
+            << saveAnswer("<return xsi:nil=\"\xc2\xa0true\">DEV-N</return>") << 200 << u"value:DEV-N"_s;
+        QTest::newRow("duplicate-id-resolves-to-the-first")
+            << env("<ns1:saveResponse><return href=\"#d\"/></ns1:saveResponse>"
+                   "<m id=\"d\" SOAP-ENC:root=\"0\">PREMIER</m><m id=\"d\" SOAP-ENC:root=\"0\">DERNIER</m>")
+            << 200 << u"value:PREMIER"_s;
+        QTest::newRow("quotes-and-gt-inside-attribute-values")
+            << saveAnswer("<return a=\"l'an > 0\" b='\">\"' c=\"'\">DEV-Q</return>") << 200 << u"value:DEV-Q"_s;
+        QTest::newRow("arrow-and-dashes-inside-a-comment")
+            << saveAnswer("<return>a<!-- x->y - > -\n> -->b</return>") << 200 << u"value:ab"_s;
+        QTest::newRow("brackets-inside-cdata")
+            << saveAnswer("<return><![CDATA[a]]b]>c] ]>]]]]>d</return>") << 200 << u"value:a]]b]>c] ]>]]d"_s;
+        QTest::newRow("cr-lf-is-one-line-break")
+            << saveAnswer("<return>a\r\nb\r\n\r\nc</return>") << 200 << u"value:a\nb\n\nc"_s;
+        QTest::newRow("overlong-utf8-three-bytes")
+            << saveAnswer("<return>a\xe0\x80\xbc</return>") << 200 << notWellFormed;
+        QTest::newRow("overlong-utf8-three-bytes-highest")
+            << saveAnswer("<return>a\xe0\x9f\xbf</return>") << 200 << notWellFormed;
+        QTest::newRow("overlong-utf8-four-bytes")
+            << saveAnswer("<return>a\xf0\x8f\xbf\xbf</return>") << 200 << notWellFormed;
+        QTest::newRow("decimal-reference-wrapping-to-a-character")
+            << saveAnswer("<return>&#4294967361;</return>") << 200 << notWellFormed;
+        QTest::newRow("hex-reference-wrapping-to-a-character")
+            << saveAnswer("<return>&#x100000041;</return>") << 200 << notWellFormed;
 
         // The answer entry is the one SOAP-ENC:root names; entries marked otherwise and referenced values never are.
         // A header entry that the receiver must understand, and that this client knows none of, refuses the answer;
@@ -344,7 +432,9 @@ private Q_SLOTS:
 
     void stringAnswers() { readStringAnswer(CannedReply::Delivery::Whole); }
 
-    // The same answers, one byte per network packet: every reference, character and line end cut in two.
+    // The same answers written by the server one byte per event-loop turn: the transport hands the reader small
+    // pieces of varying size (the system joins some bytes on the way). Every cut itself is read in
+    // stringAnswersInPieces, which gives the builder each piece as it is.
     void stringAnswersByteByByte_data() { stringAnswers_data(); }
 
     void stringAnswersByteByByte()
@@ -353,6 +443,81 @@ private Q_SLOTS:
         if (answer.size() > 4096)
             QSKIP("long answers are read in large pieces only");
         readStringAnswer(CannedReply::Delivery::ByteByByte);
+    }
+
+    // The answers of the tables given to the tree builder cut at every place in two, one byte at a time and in seeded
+    // mixes of pieces: the builder reads each as it reads it whole, and as expat alone reads it.
+    void stringAnswersInPieces_data() { stringAnswers_data(); }
+    void stringAnswersInPieces()
+    {
+        QFETCH(QByteArray, answer);
+        checkPieces(answer);
+    }
+
+    void faultsInPieces_data() { faults_data(); }
+    void faultsInPieces()
+    {
+        QFETCH(QByteArray, answer);
+        checkPieces(answer);
+    }
+
+    // The shapes that cost a reader the most, smaller: read in every slicing as expat reads them.
+    void costlyShapesInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("empty-elements-written-in-pairs")
+            << saveAnswer("<return>DEV" + QByteArray("<e></e>").repeated(5'000) + "</return>");
+        QTest::newRow("empty-elements-with-padding")
+            << saveAnswer("<return>DEV" + ("<e></e>" + QByteArray(120, ' ')).repeated(2'000) + "</return>");
+        QByteArray quote;
+        for (int i = 0; i < 500; ++i)
+            quote += "<ligne n=\"" + QByteArray::number(i)
+                + "\"><ref>PORTE_GAR</ref><qte>2</qte><lib>porte &amp; "
+                  "rail</lib></ligne>\n";
+        QTest::newRow("structured-quote") << saveAnswer("<return><devis>" + quote + "</devis></return>");
+        QByteArray prefixed;
+        for (int i = 0; i < 100; ++i)
+            prefixed += " p:a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("prefixed-attributes-of-a-long-namespace")
+            << saveAnswer("<return xmlns:p=\"urn:" + QByteArray(64 * 1024, 'n') + "\"" + prefixed + ">DEV</return>");
+        QByteArray prefixes;
+        for (int element = 0; element < 30; ++element) {
+            prefixes += "<e";
+            for (int i = 0; i < 70; ++i)
+                prefixes += " xmlns:q" + QByteArray::number(element * 70 + i) + "=\"urn:q\"";
+            prefixes += "/>";
+        }
+        QTest::newRow("distinct-prefixes") << saveAnswer("<return>DEV" + prefixes + "</return>");
+        QByteArray names;
+        for (int element = 0; element < 4; ++element) {
+            names += "<e";
+            for (int i = 0; i < 1'000; ++i)
+                names += " n" + QByteArray::number(element * 1'000 + i) + "=\"\"";
+            names += "/>";
+        }
+        QTest::newRow("distinct-attribute-names") << saveAnswer("<return>DEV" + names + "</return>");
+        // A few kilobytes under the bound: an expat that holds back its report of the tags before counts them in.
+        QTest::newRow("attribute-near-the-markup-bound")
+            << saveAnswer("<return a=\"" + QByteArray(SoapLimits::MaxMarkupBytes - 4096, 'v') + "\">DEV</return>");
+        QTest::newRow("text-between-empty-comments")
+            << saveAnswer("<return>" + QByteArray("a<!---->").repeated(20'000) + "</return>");
+        QTest::newRow("children-of-a-mebibyte")
+            << saveAnswer("<return>" + ("<c>" + QByteArray(1024 * 1024, 'x') + "</c>").repeated(4) + "</return>");
+    }
+
+    void costlyShapesInPieces()
+    {
+        QFETCH(QByteArray, answer);
+        const QByteArray whole = AnswerPieces::built(answer, {});
+        QVERIFY2(!AnswerPieces::isRuleRefusal(whole), whole.constData());
+        compareOutcome(whole, AnswerPieces::expected(answer), "whole against expat alone");
+        for (const qsizetype piece : {qsizetype(64 * 1024), qsizetype(1024)}) {
+            if (piece == 1024 && answer.size() > 1024 * 1024)
+                continue; // expat reads a long tag again from its start at each piece: seconds under a sanitizer
+            compareOutcome(AnswerPieces::built(answer, AnswerPieces::evenCuts(answer.size(), piece)), whole,
+                "in pieces of " + QByteArray::number(piece));
+        }
+        compareOutcome(AnswerPieces::built(answer, AnswerPieces::mixedCuts(answer.size(), 19)), whole, "mixed");
     }
 
     void mediaTypeOfUnusableAnswers_data()
@@ -480,6 +645,12 @@ private Q_SLOTS:
         QTest::newRow("one") << QByteArray("1") << u"value:1"_s;
         QTest::newRow("zero") << QByteArray("0") << u"value:0"_s;
         QTest::newRow("blanks-around") << QByteArray(" true\n") << u"value:1"_s;
+        QTest::newRow("xml-blanks-around") << QByteArray("\t\r\n 0 \r\n\t") << u"value:0"_s;
+        // XML Schema collapses the blanks of XML only: a no-break space is part of the value.
+        QTest::newRow("no-break-space-before")
+            << QByteArray("\xc2\xa0true") << u"SoapError:"_s + SoapErrors::invalidBoolean(u"\u00a0true"_s);
+        QTest::newRow("no-break-space-after")
+            << QByteArray("1\xc2\xa0") << u"SoapError:"_s + SoapErrors::invalidBoolean(u"1\u00a0"_s);
         QTest::newRow("not-a-boolean") << QByteArray("oui") << u"SoapError:"_s + SoapErrors::invalidBoolean(u"oui"_s);
     }
 
@@ -617,6 +788,45 @@ private Q_SLOTS:
     }
 
 private:
+    // `actual` and `expected` the same, or where they part and what each holds there.
+    static void compareOutcome(const QByteArray &actual, const QByteArray &expected, const QByteArray &how)
+    {
+        if (actual == expected)
+            return;
+        qsizetype at = 0;
+        while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+            ++at;
+        const qsizetype from = std::max<qsizetype>(0, at - 60);
+        QFAIL(qPrintable(QString::fromUtf8(how + ": they part at byte " + QByteArray::number(at)
+            + "\n   actual: " + actual.mid(from, 160) + "\n expected: " + expected.mid(from, 160))));
+    }
+
+    static void checkPieces(const QByteArray &answer)
+    {
+        // Every cut of the small answers (each line end, reference and character cut in two), every byte alone of the
+        // rest but the long ones, and mixed pieces for all.
+        constexpr qsizetype EveryCutBytes = 4 * 1024;
+        constexpr qsizetype ByteByByteBytes = 64 * 1024;
+        const QByteArray whole = AnswerPieces::built(answer, {});
+        if (!AnswerPieces::isRuleRefusal(whole))
+            compareOutcome(whole, AnswerPieces::expected(answer), "whole against expat alone");
+        if (QTest::currentTestFailed())
+            return;
+        if (answer.size() <= EveryCutBytes) {
+            for (qsizetype cut = 1; cut < answer.size() && !QTest::currentTestFailed(); ++cut)
+                compareOutcome(AnswerPieces::built(answer, {cut}), whole, "cut at " + QByteArray::number(cut));
+        }
+        if (answer.size() <= ByteByByteBytes)
+            compareOutcome(
+                AnswerPieces::built(answer, AnswerPieces::evenCuts(answer.size(), 1)), whole, "byte by byte");
+        // Long answers are read in a few mixes only: each costs a whole reading.
+        const quint32 seeds = answer.size() <= ByteByByteBytes ? 8 : answer.size() <= 1024 * 1024 ? 2 : 1;
+        for (quint32 seed = 1; seed <= seeds && !QTest::currentTestFailed(); ++seed) {
+            compareOutcome(AnswerPieces::built(answer, AnswerPieces::mixedCuts(answer.size(), seed)), whole,
+                "mixed pieces of seed " + QByteArray::number(seed));
+        }
+    }
+
     // A row of stringAnswers_data, the answer delivered as `delivery` says.
     void readStringAnswer(CannedReply::Delivery delivery)
     {

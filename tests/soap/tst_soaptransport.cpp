@@ -429,6 +429,47 @@ private Q_SLOTS:
                 qPrintable(QString::number(m_server->streamedBytesSent())));
     }
 
+    // The limit is inclusive: an answer of exactly 100 MiB is read, one byte more is refused, announced or not.
+    void answerAtTheSizeLimit_data()
+    {
+        QTest::addColumn<bool>("announceLength");
+        QTest::addColumn<qint64>("extraBytes");
+        QTest::newRow("announced-exactly-the-limit") << true << qint64(0);
+        QTest::newRow("announced-one-byte-over") << true << qint64(1);
+        QTest::newRow("ended-by-closing-at-exactly-the-limit") << false << qint64(0);
+        QTest::newRow("ended-by-closing-one-byte-over") << false << qint64(1);
+    }
+
+    void answerAtTheSizeLimit()
+    {
+        QFETCH(bool, announceLength);
+        QFETCH(qint64, extraBytes);
+#ifdef Q_OS_WIN
+        // Each of these reads 100 MiB; under Wine the announced ones tell both comparisons apart in time enough.
+        if (!announceLength)
+            QSKIP("the announced rows check the same comparisons, in less time");
+#endif
+        constexpr qint64 Limit = 100LL * 1024 * 1024;
+        // Comments, which the reader keeps nothing of, fill the body to the byte; the blanks of the tag take the rest.
+        const QByteArray filler = "<!--" + QByteArray(1016, '-').replace("--", "- ") + "-->";
+        const QByteArray answer = SoapFixtures::answer("save", "<return>DEV-L</return>", TypeNs);
+        const qsizetype tagEnd = answer.indexOf("<return>") + 7;
+        const QByteArray suffix = answer.sliced(answer.indexOf("</return>"));
+        const qint64 rest = Limit + extraBytes - (tagEnd + 1 + 5) - suffix.size();
+        const qint64 fillerBytes = rest / filler.size() * filler.size();
+        const QByteArray prefix = answer.first(tagEnd) + QByteArray(rest - fillerBytes, ' ') + ">DEV-L";
+        CannedReply reply;
+        reply.streamed = CannedReply::Streamed {prefix, filler, fillerBytes, suffix, announceLength};
+        QCOMPARE(reply.streamed->size(), Limit + extraBytes);
+        m_server->setReply(reply);
+        const QUrl url = m_server->url(u"/ws"_s);
+        _di_QuorvanePortType service = MakeQuorvaneProxy(false, url.toString());
+        if (extraBytes == 0)
+            QCOMPARE(service->save(u"S"_s), u"DEV-L"_s);
+        else
+            QCOMPARE(transportErrorOf([&] { service->save(u"S"_s); }), SoapErrors::answerTooLarge(url.toString(), 100));
+    }
+
     // Without a length the body ends with the connection (HTTP/1.1 allows it), and is read to that end: on a fresh
     // connection, and as the last answer of a connection that earlier answers kept alive. Many calls, because the
     // close races with the last bytes; the answer waiting in the socket as the request goes out is the timing of a
