@@ -62,6 +62,9 @@ struct SoapDocument
         TooManyAttributes,
         TooManyNamespaces,
         MarkupTooLong,
+        NamespaceTooLong,
+        TooManyPrefixes,
+        TooManyAttributeNames,
     };
 
     Problem problem = Problem::None;
@@ -94,6 +97,11 @@ constexpr qint64 MaxElements = 100'000;
 constexpr int MaxAttributes = 1'000; // on one element
 constexpr int MaxNamespaces = 1'000; // declared and in scope at one place
 constexpr qint64 MaxMarkupBytes = 4 * 1024 * 1024; // one tag, comment or processing instruction
+// Expat writes a prefixed attribute's namespace into its name, and keeps its tables of prefixes and of attribute
+// names for the whole document: these bound what a tag and a document may make of them.
+constexpr qsizetype MaxNamespaceBytes = 4 * 1024; // one namespace name, as written
+constexpr qsizetype MaxPrefixes = 100'000; // distinct prefixes in the document, the default namespace included
+constexpr qsizetype MaxAttributeNames = 100'000; // distinct attribute names in the document
 } // namespace SoapLimits
 
 namespace SoapTree {

@@ -11,6 +11,8 @@
 #include <expat.h>
 
 #include <cstring>
+#include <deque>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,6 +28,11 @@ constexpr qsizetype LargeText = 1024 * 1024;
 constexpr qsizetype ConvertedPiece = 1024 * 1024;
 // No more room than the largest answer the transport takes, whatever length an answer announces.
 constexpr qint64 MaxReserve = 100LL * 1024 * 1024;
+// Whole items of markup are gathered and given to expat together: one call per item would cost more than expat's
+// own work on small ones, and expat reads an unfinished item again from its start on every call.
+constexpr qsizetype ParserBatch = 64 * 1024;
+// A text between two items of markup that is shorter costs less in expat's batch than as a run of its own.
+constexpr qsizetype ShortText = 32;
 
 struct SplitName
 {
@@ -75,9 +82,14 @@ struct SoapTreeBuilder::State
     // Prefix to the namespaces bound to it, the innermost last; the default namespace under the empty prefix.
     QHash<QByteArray, std::vector<QString>> bindings;
     int namespacesInScope = 0;
-    // One QString per distinct name or namespace, shared by every element that bears it.
+    // One QString per distinct name or namespace of the body's elements, shared by every element that bears it.
     QHash<QByteArray, QString> names;
-    qint64 fed = 0;
+    // Every attribute name seen (local part and prefix): expat keeps a table of them for the whole document.
+    QSet<QByteArray> attributeNames;
+    qint64 fed = 0; // bytes given to expat, those waiting in `pending` included
+    qint64 parsed = 0; // bytes expat has parsed
+    std::string pending; // whole items of markup (or, without the scan, any bytes) not yet given to expat
+    qsizetype itemStart = -1; // where in `pending` the item being scanned starts; -1 when none is open
     qint64 lastEventEnd = 0;
     bool sawCharacters = false; // in the piece being parsed
     qint64 expectedSize = -1;
@@ -106,8 +118,9 @@ struct SoapTreeBuilder::State
         QByteArray text;
         QString converted;
         qsizetype convertedBytes = 0;
+        qint64 linesBefore = 0; // line ends decoded before the run
     };
-    std::vector<Run> runs;
+    std::deque<Run> runs;
     int scanDepth = 0; // of the elements, as the tags scanned here say
     bool firstItem = true;
     QByteArray declaration; // the XML declaration, whose encoding says whether text may be decoded here
@@ -122,8 +135,17 @@ struct SoapTreeBuilder::State
         refused = true;
         doc.problem = problem;
         doc.problemDetail = detail;
-        // Expat did not see the line ends of the text decoded without it.
-        doc.line = qint64(XML_GetCurrentLineNumber(parser)) + text.lines();
+        // Expat did not see the line ends of the text decoded without it; the text decoded past expat's place,
+        // while markup waits for it, is not before the error.
+        qint64 textLines = text.lines();
+        const qint64 at = XML_GetCurrentByteIndex(parser);
+        for (const Run &run : runs) {
+            if (run.at > at) {
+                textLines = run.linesBefore;
+                break;
+            }
+        }
+        doc.line = qint64(XML_GetCurrentLineNumber(parser)) + textLines;
         doc.column = XML_GetCurrentColumnNumber(parser);
         XML_StopParser(parser, XML_FALSE);
     }
@@ -181,6 +203,8 @@ struct SoapTreeBuilder::State
             ++attributeCount;
         if (attributeCount > SoapLimits::MaxAttributes)
             return refuse(SoapDocument::Problem::TooManyAttributes);
+        if (!noteAttributeNames(attributes, attributeCount))
+            return;
 
         const SplitName name = split(qualified);
         if (depth == 1) {
@@ -233,6 +257,25 @@ struct SoapTreeBuilder::State
         open.push_back(raw);
     }
 
+    // Counts the distinct names as expat's table holds them, by local part and prefix: its namespace, which may be
+    // long, is the prefix's.
+    bool noteAttributeNames(const char **attributes, int attributeCount)
+    {
+        for (int i = 0; i < attributeCount; ++i) {
+            const SplitName name = split(attributes[2 * i]);
+            const qsizetype localAt = name.local.data() - attributes[2 * i];
+            const QByteArrayView key(attributes[2 * i] + localAt, qsizetype(std::strlen(attributes[2 * i] + localAt)));
+            if (attributeNames.contains(QByteArray::fromRawData(key.data(), key.size())))
+                continue;
+            if (attributeNames.size() >= SoapLimits::MaxAttributeNames) {
+                refuse(SoapDocument::Problem::TooManyAttributeNames);
+                return false;
+            }
+            attributeNames.insert(key.toByteArray());
+        }
+        return true;
+    }
+
     // An entry for this receiver (no actor, or the next one) that must be understood is one this client cannot
     // honour, as it knows no header at all.
     void noteHeaderEntry(const SplitName &name, const char **attributes, int attributeCount)
@@ -264,9 +307,12 @@ struct SoapTreeBuilder::State
         // belongs to the parent, once this element is closed.
         if (!noteEvent(XML_GetCurrentByteCount(parser) > 0))
             return;
-        // Elements outside the Body were never opened here.
-        if (!open.empty() && qsizetype(open.size()) == depth - 1)
+        // Elements outside the Body were never opened here. Their text keeps no spare room in the tree.
+        if (!open.empty() && qsizetype(open.size()) == depth - 1) {
+            open.back()->text.squeeze();
+            open.back()->convertedText.squeeze();
             open.pop_back();
+        }
         if (depth == 2)
             inHeader = false;
         if (--depth == 0)
@@ -279,24 +325,24 @@ struct SoapTreeBuilder::State
         if (runs.empty())
             return;
         const qint64 eventStart = XML_GetCurrentByteIndex(parser);
-        qsizetype done = 0;
-        for (; done < qsizetype(runs.size()) && runs[done].at <= eventStart; ++done) {
-            if (open.empty())
-                continue;
-            Run &run = runs[done];
-            SoapElement &into = *open.back();
-            if (into.text.isEmpty() && !into.convertedBytes) {
-                // The quote: no copy.
-                into.text.swap(run.text);
-                into.convertedText.swap(run.converted);
-                into.convertedBytes = run.convertedBytes;
-            } else {
-                if (run.convertedBytes)
-                    into.text += run.converted.toUtf8();
-                into.text += run.text;
+        while (!runs.empty() && runs.front().at <= eventStart) {
+            Run &run = runs.front();
+            if (!open.empty() && (!run.text.isEmpty() || run.convertedBytes)) {
+                SoapElement &into = *open.back();
+                if (into.text.isEmpty() && !into.convertedBytes) {
+                    // The quote: no copy, but for the room the decoder left after a short text.
+                    into.text.swap(run.text);
+                    into.text.squeeze();
+                    into.convertedText.swap(run.converted);
+                    into.convertedBytes = run.convertedBytes;
+                } else {
+                    if (run.convertedBytes)
+                        into.text += run.converted.toUtf8();
+                    into.text += run.text;
+                }
             }
+            runs.pop_front();
         }
-        runs.erase(runs.begin(), runs.begin() + done);
     }
 
     void characters(const char *text, int size)
@@ -341,24 +387,58 @@ struct SoapTreeBuilder::State
         run.text.truncate(0); // its room is used again for the next piece
     }
 
-    // Gives expat the next bytes of the document, in pieces that fit its int sizes.
+    // Gives expat the next bytes of the document: they wait with the others until a batch is gathered, unless an
+    // item of markup is still open in it.
     void parse(QByteArrayView bytes)
+    {
+        fed += bytes.size();
+        if (pending.empty() && bytes.size() >= ParserBatch && itemStart < 0)
+            return feed(bytes);
+        pending.append(bytes.data(), size_t(bytes.size()));
+        if (qsizetype(pending.size()) >= ParserBatch && itemStart < 0)
+            flush();
+    }
+
+    void flush()
+    {
+        if (pending.empty())
+            return;
+        feed(QByteArrayView(pending.data(), qsizetype(pending.size())));
+        // A long item leaves no large buffer behind.
+        if (qsizetype(pending.capacity()) > 4 * ParserBatch)
+            pending = std::string();
+        else
+            pending.clear();
+    }
+
+    // Gives expat bytes at once, in pieces that fit its int sizes.
+    void feed(QByteArrayView bytes)
     {
         while (!refused && !bytes.isEmpty()) {
             const QByteArrayView piece = bytes.first(std::min(bytes.size(), MaxPiece));
             bytes = bytes.sliced(piece.size());
-            fed += piece.size();
+            parsed += piece.size();
             sawCharacters = false;
-            const bool parsed = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
+            const bool ok = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
             // Characters in this piece mean that no markup item was open at its start.
             if (sawCharacters)
-                lastEventEnd = std::max(lastEventEnd, fed - piece.size());
-            if (!parsed)
+                lastEventEnd = std::max(lastEventEnd, parsed - piece.size());
+            if (!ok)
                 notWellFormed();
             // A tag, comment or instruction that has not ended within the bound never will.
-            else if (fed - lastEventEnd > SoapLimits::MaxMarkupBytes)
+            else if (parsed - lastEventEnd > SoapLimits::MaxMarkupBytes)
                 refuse(SoapDocument::Problem::MarkupTooLong);
         }
+    }
+
+    // A refusal found beside expat: what expat has not yet read comes before it, and may hold an earlier one.
+    void refuseAfterPending(SoapDocument::Problem problem, const QString &detail = {})
+    {
+        const QByteArray held = QByteArray(pending.data(), itemStart < 0 ? qsizetype(pending.size()) : itemStart);
+        pending.clear();
+        itemStart = -1;
+        feed(held);
+        refuse(problem, detail);
     }
 
     void write(QByteArrayView bytes)
@@ -386,19 +466,32 @@ struct SoapTreeBuilder::State
                 break;
             }
             case Scan::Text:
-                if (scanDepth >= 1 && decodeText) {
+                if (const qsizetype markupAt = bytes.first(std::min(bytes.size(), ShortText + 1)).indexOf('<');
+                    markupAt >= 0 && scanDepth >= 1 && decodeText && (runs.empty() || runs.back().at != fed)) {
+                    parse(bytes.first(markupAt));
+                    bytes = bytes.sliced(markupAt);
+                    scan = Scan::MarkupHead;
+                } else if (scanDepth >= 1 && decodeText) {
                     qsizetype consumed = 0;
                     if (runs.empty() || runs.back().at != fed)
-                        runs.push_back(Run {fed, {}, {}, 0});
+                        runs.push_back(Run {fed, {}, {}, 0, text.lines()});
                     Run &run = runs.back();
-                    const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, &run.text);
+                    // The decoder makes room for all it is given: a short text is given no more than itself.
+                    QByteArrayView slice = bytes.first(std::min(bytes.size(), MaxPiece));
+                    if (const qsizetype markupAt = slice.indexOf('<'); markupAt >= 0)
+                        slice = slice.first(markupAt + 1);
+                    const XmlTextDecoder::Stop stop = text.decode(slice, consumed, &run.text);
                     bytes = bytes.sliced(consumed);
                     if (run.text.size() >= ConvertedPiece)
                         convertPiece(run);
                     if (stop == XmlTextDecoder::Stop::Error)
-                        return refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
-                    if (stop == XmlTextDecoder::Stop::Markup)
+                        return refuseAfterPending(
+                            SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
+                    if (stop == XmlTextDecoder::Stop::Markup) {
+                        if (run.text.isEmpty() && !run.convertedBytes)
+                            runs.pop_back();
                         scan = Scan::MarkupHead;
+                    }
                 } else {
                     // Before and after the root, and in a document of another encoding, expat reads the text.
                     const qsizetype at = bytes.indexOf('<');
@@ -409,6 +502,31 @@ struct SoapTreeBuilder::State
                 }
                 break;
             case Scan::MarkupHead: {
+                // Most markup is told from the bytes at hand, without a copy.
+                if (head.isEmpty() && !bytes.isEmpty()) {
+                    const MarkupScanner::Kind kind
+                        = MarkupScanner::kindOf(bytes.first(std::min<qsizetype>(bytes.size(), 9)));
+                    if (kind != MarkupScanner::Kind::Unknown && kind != MarkupScanner::Kind::Other
+                        && !(firstItem && kind == MarkupScanner::Kind::Instruction)) {
+                        firstItem = false;
+                        markup.start(kind, bytes);
+                        itemStart = itemStartOf(kind);
+                        // A short item whole in this piece goes to expat's batch in one append.
+                        const qsizetype openingSize = MarkupScanner::openingSize(kind);
+                        const qsizetype end = markup.end(bytes.sliced(openingSize));
+                        if (end < 0) {
+                            scan = Scan::Markup;
+                            parse(bytes.first(openingSize));
+                            bytes = bytes.sliced(openingSize);
+                            break;
+                        }
+                        parse(bytes.first(openingSize + end));
+                        bytes = bytes.sliced(openingSize + end);
+                        if (!itemEnded())
+                            return;
+                        break;
+                    }
+                }
                 while (!bytes.isEmpty() && MarkupScanner::kindOf(head) == MarkupScanner::Kind::Unknown) {
                     head += bytes.front();
                     bytes = bytes.sliced(1);
@@ -423,6 +541,7 @@ struct SoapTreeBuilder::State
                 }
                 scan = Scan::Markup;
                 markup.start(kind, head);
+                itemStart = itemStartOf(kind);
                 // The declaration's encoding is read here: expat may report it after the text that follows.
                 if (std::exchange(firstItem, false) && kind == MarkupScanner::Kind::Instruction)
                     declaration = head;
@@ -443,17 +562,54 @@ struct SoapTreeBuilder::State
                 }
                 parse(item);
                 bytes = end < 0 ? QByteArrayView() : bytes.sliced(end);
-                if (end >= 0) {
-                    scanDepth += markup.depthChange();
-                    if (!declaration.isEmpty() && MarkupScanner::declaresOtherEncoding(std::exchange(declaration, {})))
-                        decodeText = false; // expat reads it, or refuses it
-                    scan = Scan::Text;
-                    text.restart();
-                }
+                // An item that has not ended within the bound never will.
+                if (itemStart >= 0 && qsizetype(pending.size()) - itemStart > SoapLimits::MaxMarkupBytes)
+                    return refuseAfterPending(SoapDocument::Problem::MarkupTooLong);
+                if (end >= 0 && !itemEnded())
+                    return;
                 break;
             }
             }
         }
+    }
+
+    // A CDATA section is text, of any length: expat reads it as it comes. Any other item is held until it ends.
+    qsizetype itemStartOf(MarkupScanner::Kind kind) const
+    {
+        return kind == MarkupScanner::Kind::Cdata ? -1 : qsizetype(pending.size());
+    }
+
+    // An item of markup is whole at the end of `pending`: its bounds are checked before expat reads it. False when
+    // it is refused.
+    bool itemEnded()
+    {
+        const qsizetype start = itemStart < 0 ? qsizetype(pending.size()) : itemStart;
+        const QByteArrayView whole(pending.data() + start, qsizetype(pending.size()) - start);
+        if (whole.size() > SoapLimits::MaxMarkupBytes) {
+            refuseAfterPending(SoapDocument::Problem::MarkupTooLong);
+            return false;
+        }
+        // What expat would make of a tag before any handler can stop it: a copy of a namespace in every prefixed
+        // attribute's name.
+        if (markup.kind() == MarkupScanner::Kind::Tag) {
+            const MarkupScanner::TagCounts counts = MarkupScanner::countsOf(whole);
+            if (counts.attributes > SoapLimits::MaxAttributes
+                || counts.longestNamespace > SoapLimits::MaxNamespaceBytes) {
+                refuseAfterPending(counts.attributes > SoapLimits::MaxAttributes
+                        ? SoapDocument::Problem::TooManyAttributes
+                        : SoapDocument::Problem::NamespaceTooLong);
+                return false;
+            }
+        }
+        itemStart = -1;
+        if (qsizetype(pending.size()) >= ParserBatch)
+            flush();
+        scanDepth += markup.depthChange();
+        if (!declaration.isEmpty() && MarkupScanner::declaresOtherEncoding(std::exchange(declaration, {})))
+            decodeText = false; // expat reads it, or refuses it
+        scan = Scan::Text;
+        text.restart();
+        return !refused;
     }
 
     void startNamespace(const char *prefix, const char *uri)
@@ -462,8 +618,19 @@ struct SoapTreeBuilder::State
             return;
         if (++namespacesInScope > SoapLimits::MaxNamespaces)
             return refuse(SoapDocument::Problem::TooManyNamespaces);
+        const QByteArrayView uriBytes = uri ? QByteArrayView(uri, qsizetype(std::strlen(uri))) : QByteArrayView();
+        if (uriBytes.size() > SoapLimits::MaxNamespaceBytes)
+            return refuse(SoapDocument::Problem::NamespaceTooLong);
         const QByteArray key = prefix ? QByteArray(prefix) : QByteArray();
-        bindings[key].push_back(uri ? intern(QByteArrayView(uri, qsizetype(std::strlen(uri)))) : QString());
+        auto binding = bindings.find(key);
+        if (binding == bindings.end()) {
+            // Expat keeps every prefix for the whole document.
+            if (bindings.size() >= SoapLimits::MaxPrefixes)
+                return refuse(SoapDocument::Problem::TooManyPrefixes);
+            binding = bindings.insert(key, {});
+        }
+        // Not interned: a document may bind as many namespaces as it has tags.
+        binding->push_back(QString::fromUtf8(uriBytes));
     }
 
     void endNamespace(const char *prefix)
@@ -490,6 +657,9 @@ struct SoapTreeBuilder::State
         // What is held back (the start of a document or of markup too short to tell) is expat's to judge.
         if (!refused && !head.isEmpty())
             parse(std::exchange(head, {}));
+        itemStart = -1;
+        if (!refused)
+            flush();
         if (!refused && XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
             notWellFormed();
     }

@@ -340,6 +340,49 @@ private Q_SLOTS:
         QTest::newRow("namespaces-of-siblings-do-not-add-up")
             << saveAnswer("<return>" + ("<b" + declarations + ">D</b>").repeated(3) + "</return>") << 200
             << u"value:DDD"_s;
+
+        // Expat writes a prefixed attribute's namespace into its name before any handler can stop it.
+        const QByteArray longest(SoapLimits::MaxNamespaceBytes, 'u');
+        QTest::newRow("namespace-of-the-longest-name")
+            << saveAnswer("<return xmlns:q=\"" + longest + "\" q:a=\"\" q:b=\"\">DEV</return>") << 200
+            << u"value:DEV"_s;
+        QTest::newRow("namespace-name-over-the-limit")
+            << saveAnswer("<return xmlns:q=\"" + longest + "u\" q:a=\"\" q:b=\"\">DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::namespaceTooLong(SoapLimits::MaxNamespaceBytes);
+        QTest::newRow("namespace-name-over-the-limit-used-below")
+            << saveAnswer("<return xmlns:q='" + longest + "u'><b q:a=''>DEV</b></return>") << 200
+            << u"SoapError:"_s + SoapErrors::namespaceTooLong(SoapLimits::MaxNamespaceBytes);
+        QTest::newRow("long-value-of-an-attribute-named-like-a-declaration")
+            << saveAnswer("<return xmlnsx=\"" + longest + "u\">DEV</return>") << 200 << u"value:DEV"_s;
+        // Expat keeps every prefix and every attribute name for the whole document. The envelope has six
+        // prefixes and one attribute name; 500 declarations per element keep within the namespaces in scope.
+        const auto spread = [](qsizetype count, qsizetype perElement, const QByteArray &item) {
+            QByteArray out;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (i % perElement == 0)
+                    out += i ? "/><b" : "<b";
+                out += QByteArray(item).replace("#", QByteArray::number(i));
+            }
+            return out + "/>";
+        };
+        const QByteArray prefixes = spread(SoapLimits::MaxPrefixes - 6, 500, " xmlns:p#=\"u\"");
+        QTest::newRow("prefixes-up-to-the-limit")
+            << saveAnswer("<return>DEV" + prefixes + "</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("prefixes-over-the-limit")
+            << saveAnswer("<return>DEV" + prefixes + "<b xmlns:z=\"u\"/></return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyPrefixes(SoapLimits::MaxPrefixes);
+        QTest::newRow("prefixes-bound-again-do-not-add-up")
+            << saveAnswer("<return>DEV" + prefixes + spread(50'000, 1, " xmlns:p0=\"v#\"") + "</return>") << 200
+            << u"value:DEV"_s;
+        const QByteArray names = spread(SoapLimits::MaxAttributeNames - 1, SoapLimits::MaxAttributes, " a#=\"\"");
+        QTest::newRow("attribute-names-up-to-the-limit")
+            << saveAnswer("<return>DEV" + names + "</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("attribute-names-over-the-limit")
+            << saveAnswer("<return>DEV" + names + "<b z=\"\"/></return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyAttributeNames(SoapLimits::MaxAttributeNames);
+        QTest::newRow("attribute-names-used-again-do-not-add-up") << saveAnswer("<return>DEV" + names
+            + spread(SoapLimits::MaxAttributes, SoapLimits::MaxAttributes, " a#=\"\"").repeated(200) + "</return>")
+                                                                  << 200 << u"value:DEV"_s;
     }
 
     void stringAnswers() { readStringAnswer(CannedReply::Delivery::Whole); }
