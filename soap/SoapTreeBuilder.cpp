@@ -515,9 +515,12 @@ struct SoapTreeBuilder::State
                         const qsizetype openingSize = MarkupScanner::openingSize(kind);
                         const qsizetype end = markup.end(bytes.sliced(openingSize));
                         if (end < 0) {
+                            // The scanner has read all of it: the rest of the item comes in the next pieces.
                             scan = Scan::Markup;
-                            parse(bytes.first(openingSize));
-                            bytes = bytes.sliced(openingSize);
+                            parse(bytes);
+                            bytes = {};
+                            if (itemStart >= 0 && qsizetype(pending.size()) - itemStart > SoapLimits::MaxMarkupBytes)
+                                return refuseAfterPending(SoapDocument::Problem::MarkupTooLong);
                             break;
                         }
                         parse(bytes.first(openingSize + end));

@@ -514,6 +514,39 @@ private Q_SLOTS:
         QCOMPARE(int(byteByByte.finish().problem), problem);
     }
 
+    // Markup that starts in one piece and ends in the next, cut at every place: the same document as read at once.
+    void answersCutInTwo_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("text"); // of the result, or the number of the problem
+        QTest::newRow("quoted-markup-in-attributes")
+            << saveAnswer("<return a=\">\" b='/>' c=\"'\">x&lt;y<b c='>'/>z</return>") << u"x<yz"_s;
+        QTest::newRow("comment-with-markup-inside") << saveAnswer("<return>a<!-- <b> > -> -->c</return>") << u"ac"_s;
+        QTest::newRow("cdata-with-markup-inside")
+            << saveAnswer("<return>a<![CDATA[<b c='>'>]]>c</return>") << u"a<b c='>'>c"_s;
+        QTest::newRow("long-namespace-on-the-tag-of-its-prefix") << saveAnswer("<return xmlns:q=\""
+            + QByteArray(SoapLimits::MaxNamespaceBytes + 1, 'u')
+            + "\" q:a=\">\">x</return>") << QString::number(int(SoapDocument::Problem::NamespaceTooLong));
+    }
+
+    void answersCutInTwo()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, text);
+        const auto outcome = [](const SoapDocument &doc) {
+            if (doc.problem != SoapDocument::Problem::None)
+                return QString::number(int(doc.problem));
+            return doc.body->children.front()->children.front()->textContent();
+        };
+        for (qsizetype cut = 1; cut < answer.size(); ++cut) {
+            SoapTreeBuilder builder;
+            builder.write(QByteArrayView(answer).first(cut));
+            builder.write(QByteArrayView(answer).sliced(cut));
+            const QString actual = outcome(builder.finish());
+            QVERIFY2(actual == text, qPrintable(u"cut at %1: %2"_s.arg(cut).arg(actual.left(200))));
+        }
+    }
+
     void booleanAnswers_data()
     {
         QTest::addColumn<QByteArray>("text");
