@@ -32,7 +32,7 @@ struct SoapElement
     qsizetype textPosition = 0; // where in the parent's text (in UTF-8 bytes) this element stands
     std::vector<std::unique_ptr<SoapElement>> children;
 
-    /** Every text and CDATA piece directly inside, in order, as UTF-8 until the text is first read. */
+    /** Text of the element and all its descendants, in document order, as UTF-8. */
     QByteArray utf8Text() const;
     /** Text of the element and all its descendants, in document order. */
     QString textContent() const;
@@ -46,7 +46,10 @@ struct SoapElement
     // Filled on first use: a value that many references share is converted once, not once per reference. A long
     // text gives its UTF-8 bytes back once converted.
     mutable std::optional<QString> allText;
-    mutable bool textTaken = false;
+    // Once an ancestor's text is read, a descendant's is the part of it that textOffset and textLength say.
+    mutable const SoapElement *textOwner = nullptr;
+    mutable qsizetype textOffset = 0;
+    mutable qsizetype textLength = 0;
     mutable const SoapElement *resolved = nullptr;
 };
 
