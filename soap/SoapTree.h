@@ -93,8 +93,9 @@ struct SoapDocument
 };
 
 namespace SoapLimits {
-// Far above any answer of the contract, low enough that no answer can cost more than a bounded amount of work
-// and memory, and that no recursion over the tree can overflow.
+// Far above any answer of the contract, low enough that no recursion over the tree can overflow and that, with the
+// transport's size limit, an answer costs work and memory in proportion to its size however it is shaped or cut
+// (about a second and twice its size at most; docs/performance.md gives the figures).
 constexpr int MaxDepth = 200;
 constexpr qint64 MaxElements = 100'000;
 constexpr int MaxAttributes = 1'000; // on one element

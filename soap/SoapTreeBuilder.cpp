@@ -33,6 +33,8 @@ constexpr qint64 MaxReserve = 100LL * 1024 * 1024;
 constexpr qsizetype ParserBatch = 64 * 1024;
 // A text between two items of markup that is shorter costs less in expat's batch than as a run of its own.
 constexpr qsizetype ShortText = 32;
+// Room left after a text that is worth giving back.
+constexpr qsizetype SpareRoom = 4096;
 
 struct SplitName
 {
@@ -490,6 +492,9 @@ struct SoapTreeBuilder::State
                     if (stop == XmlTextDecoder::Stop::Markup) {
                         if (run.text.isEmpty() && !run.convertedBytes)
                             runs.pop_back();
+                        else if (run.text.capacity() - run.text.size() > SpareRoom)
+                            run.text.squeeze(); // a long text's last piece, while it waits for expat
+
                         scan = Scan::MarkupHead;
                     }
                 } else {
