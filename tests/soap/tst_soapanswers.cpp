@@ -547,6 +547,35 @@ private Q_SLOTS:
         }
     }
 
+    // An element's text read after its ancestor's is the part of the ancestor's it stands for, in either order.
+    void descendantTextAfterAncestorText_data()
+    {
+        QTest::addColumn<bool>("ancestorFirst");
+        QTest::newRow("ancestor-first") << true;
+        QTest::newRow("descendant-first") << false;
+    }
+
+    void descendantTextAfterAncestorText()
+    {
+        QFETCH(bool, ancestorFirst);
+        const QByteArray longText = QByteArray("cr\xc3\xa8me \xf0\x9f\x9a\xaa &lt; ").repeated(200'000);
+        const QString longValue = u"crème 🚪 < "_s.repeated(200'000);
+        const SoapDocument doc = SoapTree::parse(
+            saveAnswer("<return>a" + longText + "<b>\xc3\xa9<c>" + longText + "</c>d</b><e/>f</return>"));
+        QCOMPARE(int(doc.problem), int(SoapDocument::Problem::None));
+        const SoapElement &result = *doc.body->children.front()->children.front();
+        const SoapElement &b = *result.children.front();
+        const SoapElement &c = *b.children.front();
+        const QString whole = u"a"_s + longValue + u"é"_s + longValue + u"df"_s;
+        if (ancestorFirst)
+            QCOMPARE(result.textContent(), whole);
+        QCOMPARE(c.textContent(), longValue);
+        QCOMPARE(b.textContent(), u"é"_s + longValue + u"d"_s);
+        QCOMPARE(result.children.back()->textContent(), QString());
+        QCOMPARE(result.textContent(), whole);
+        QCOMPARE(b.textContent(), u"é"_s + longValue + u"d"_s);
+    }
+
     void booleanAnswers_data()
     {
         QTest::addColumn<QByteArray>("text");
