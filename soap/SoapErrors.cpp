@@ -287,6 +287,24 @@ QString markupTooLong(qint64 mebibytes)
     return u"La réponse du service web contient une balise de plus de %1 Mo : elle n'est pas lue."_s.arg(mebibytes);
 }
 
+QString namespaceTooLong(qint64 limit)
+{
+    return u"La réponse du service web déclare un espace de noms de plus de %1 octets : elle n'est pas lue."_s.arg(
+        QLocale(QLocale::French).toString(limit));
+}
+
+QString tooManyPrefixes(qint64 limit)
+{
+    return u"La réponse du service web emploie plus de %1 préfixes d'espace de noms différents : elle n'est pas "
+           u"lue."_s.arg(QLocale(QLocale::French).toString(limit));
+}
+
+QString tooManyAttributeNames(qint64 limit)
+{
+    return u"La réponse du service web emploie plus de %1 noms d'attributs différents : elle n'est pas lue."_s.arg(
+        QLocale(QLocale::French).toString(limit));
+}
+
 QString mustUnderstandHeader(const QString &qualifiedName, const QString &nameSpace)
 {
     const QString name = nameSpace.isEmpty()

@@ -78,6 +78,9 @@ QString tooManyElements(qint64 limit);
 QString tooManyAttributes(int limit);
 QString tooManyNamespaces(int limit);
 QString markupTooLong(qint64 mebibytes);
+QString namespaceTooLong(qint64 limit);
+QString tooManyPrefixes(qint64 limit);
+QString tooManyAttributeNames(qint64 limit);
 /** A header entry that the answer's receiver must understand: its qualified name and its namespace. */
 QString mustUnderstandHeader(const QString &qualifiedName, const QString &nameSpace);
 

@@ -232,6 +232,12 @@ bool isXmlMediaType(const QString &mediaType)
         throw SoapError(SoapErrors::tooManyNamespaces(SoapLimits::MaxNamespaces));
     case SoapDocument::Problem::MarkupTooLong:
         throw SoapError(SoapErrors::markupTooLong(SoapLimits::MaxMarkupBytes / (1024 * 1024)));
+    case SoapDocument::Problem::NamespaceTooLong:
+        throw SoapError(SoapErrors::namespaceTooLong(SoapLimits::MaxNamespaceBytes));
+    case SoapDocument::Problem::TooManyPrefixes:
+        throw SoapError(SoapErrors::tooManyPrefixes(SoapLimits::MaxPrefixes));
+    case SoapDocument::Problem::TooManyAttributeNames:
+        throw SoapError(SoapErrors::tooManyAttributeNames(SoapLimits::MaxAttributeNames));
     case SoapDocument::Problem::NotWellFormed:
         throw SoapError(SoapErrors::notWellFormed(doc.problemDetail, doc.line, doc.column));
     case SoapDocument::Problem::ProcessingInstruction:

@@ -27,7 +27,9 @@ namespace {
 // What Qt may hold of a body that goes to a sink before this layer has taken it. Without a bound its HTTP thread,
 // faster than any reader, piles up tens of megabytes of a large quote, and they are handed over in one piece.
 constexpr qint64 ReadAheadBytes = 1024 * 1024;
-constexpr qint64 CompressedReadAheadBytes = 64 * 1024;
+// Qt decompresses all it holds of a compressed body at once, and gzip expands up to about a thousand times: 1 KiB
+// held is then about the 1 MiB of a plain body (64 KiB of a repetitive quote came as 22 MB of text in one piece).
+constexpr qint64 CompressedReadAheadBytes = 1024;
 constexpr qint64 ReadSliceBytes = 1024 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
@@ -336,7 +338,7 @@ HttpAnswer HttpTransport::exchange(
         // Qt's HTTP thread takes a bound on what it holds only once the request is under way. Until the answer's
         // headers tell whether its body is compressed, the bound is that of a compressed body: Qt decompresses all it
         // holds at once (and once more to count it) before this layer sees a byte, and 64 KiB of a gzip bomb is
-        // already 64 MiB of text. A plain body is then read ahead further when a sink takes it.
+        // already 64 MiB of text; 1 KiB is 1 MiB. A plain body is then read ahead further when a sink takes it.
         QObject::connect(reply, &QNetworkReply::requestSent, &loop, [reply, &requestSent] {
             requestSent = true;
             if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())

@@ -3,6 +3,8 @@
 // SPDX-License-Identifier: MIT
 #include "MarkupScanner.h"
 
+#include <algorithm>
+
 namespace {
 
 const QByteArrayView CommentOpening = "<!--";
@@ -58,6 +60,34 @@ bool MarkupScanner::declaresOtherEncoding(QByteArrayView d)
         ++quoteAt;
     const qsizetype end = quoteAt < d.size() ? d.indexOf(d[quoteAt], quoteAt + 1) : -1;
     return end < 0 || d.sliced(quoteAt + 1, end - quoteAt - 1).compare("UTF-8", Qt::CaseInsensitive) != 0;
+}
+
+MarkupScanner::TagCounts MarkupScanner::countsOf(QByteArrayView tag)
+{
+    TagCounts counts;
+    for (qsizetype at = 0; at < tag.size(); ++at) {
+        if (tag[at] != '"' && tag[at] != '\'')
+            continue;
+        const qsizetype close = tag.indexOf(tag[at], at + 1);
+        const qsizetype valueSize = (close < 0 ? tag.size() : close) - at - 1;
+        // Back over "=", the blanks around it and the name.
+        qsizetype nameEnd = at;
+        while (nameEnd > 0 && (isBlank(tag[nameEnd - 1]) || tag[nameEnd - 1] == '='))
+            --nameEnd;
+        qsizetype nameStart = nameEnd;
+        while (nameStart > 0 && !isBlank(tag[nameStart - 1]) && tag[nameStart - 1] != '"' && tag[nameStart - 1] != '\''
+            && tag[nameStart - 1] != '<')
+            --nameStart;
+        const QByteArrayView name = tag.sliced(nameStart, nameEnd - nameStart);
+        if (name == "xmlns" || name.startsWith("xmlns:"))
+            counts.longestNamespace = std::max(counts.longestNamespace, valueSize);
+        else
+            ++counts.attributes;
+        if (close < 0)
+            break;
+        at = close;
+    }
+    return counts;
 }
 
 void MarkupScanner::start(Kind kind, QByteArrayView head)

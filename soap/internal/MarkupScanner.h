@@ -29,6 +29,14 @@ public:
     /** Whether an XML declaration names an encoding other than UTF-8. */
     static bool declaresOtherEncoding(QByteArrayView declaration);
 
+    struct TagCounts
+    {
+        qsizetype attributes = 0; // other than namespace declarations
+        qsizetype longestNamespace = 0; // the longest value of a namespace declaration, in bytes as written
+    };
+    /** What a whole tag holds, told from its quoted values and the names before them. */
+    static TagCounts countsOf(QByteArrayView tag);
+
     /** Starts an item of `kind` whose opening is `head` (a tag's opening: its '<' and the byte after it). */
     void start(Kind kind, QByteArrayView head);
     /** Where the item ends in `bytes`, the bytes that follow what was scanned: just after its '>', or -1. */

@@ -13,53 +13,98 @@ namespace {
 // Above this size a text is converted in pieces and its bytes given back; below, once and kept.
 constexpr qsizetype LargeText = 1024 * 1024;
 
-// The element's own text as UTF-8, on the rare path of a long text among child elements.
-QByteArray ownUtf8(const SoapElement &element)
+// Where a byte offset of a text's UTF-8 form stands in its UTF-16 form, walked forwards from the last place asked.
+struct Utf16Cursor
 {
-    if (element.textTaken)
-        return element.allText->toUtf8();
-    if (element.convertedBytes)
-        return element.convertedText.toUtf8() + element.text;
-    return element.text;
-}
+    qsizetype bytes = 0;
+    qsizetype chars = 0;
 
-void appendText(const SoapElement &element, QByteArray &out)
-{
-    // Only called on trees of bounded depth. The element's own text is interleaved with its children's,
-    // each child at the place where it stood.
-    const QByteArray own = ownUtf8(element);
-    qsizetype done = 0;
-    for (const auto &child : element.children) {
-        out += QByteArrayView(own).sliced(done, child->textPosition - done);
-        done = child->textPosition;
-        appendText(*child, out);
+    qsizetype advance(const QString &text, qsizetype toBytes)
+    {
+        while (bytes < toBytes && chars < text.size()) {
+            const char16_t c = text.at(chars).unicode();
+            if (QChar::isHighSurrogate(c)) {
+                bytes += 4;
+                chars += 2;
+            } else {
+                bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+                ++chars;
+            }
+        }
+        return chars;
     }
-    out += QByteArrayView(own).sliced(done);
+};
+
+// Appends the element's text and its descendants' to `out`, in document order, and gives their storage back: each
+// descendant's text is then read from `owner`'s. Only called on trees of bounded depth.
+void collectText(const SoapElement &element, QString &out, const SoapElement &owner)
+{
+    const qsizetype start = out.size();
+    if (element.allText) {
+        out += *element.allText;
+    } else if (element.textOwner) {
+        out += element.textContent();
+    } else {
+        // The element's own text is interleaved with its children's, each child at the place (in UTF-8 bytes)
+        // where it stood: the first convertedBytes bytes are in convertedText, the rest in `text`.
+        Utf16Cursor cursor;
+        qsizetype done = 0;
+        const auto appendOwn = [&](qsizetype to) {
+            if (done < element.convertedBytes) {
+                const qsizetype from = cursor.chars;
+                const qsizetype until = std::min(to, element.convertedBytes);
+                out += QStringView(element.convertedText)
+                           .sliced(from, cursor.advance(element.convertedText, until) - from);
+                done = until;
+            }
+            if (to > done) {
+                out += QString::fromUtf8(QByteArrayView(element.text).sliced(done - element.convertedBytes, to - done));
+                done = to;
+            }
+        };
+        for (const auto &child : element.children) {
+            appendOwn(child->textPosition);
+            collectText(*child, out, owner);
+        }
+        appendOwn(element.convertedBytes + element.text.size());
+        element.text = QByteArray();
+        element.convertedText = QString();
+    }
+    if (&element != &owner) {
+        element.allText.reset();
+        element.textOwner = &owner;
+        element.textOffset = start;
+        element.textLength = out.size() - start;
+    }
 }
 
 } // namespace
 
 QByteArray SoapElement::utf8Text() const
 {
-    QByteArray out;
-    appendText(*this, out);
-    return out;
+    return textContent().toUtf8();
 }
 
 QString SoapElement::textContent() const
 {
     if (allText)
         return *allText;
+    if (textOwner)
+        return textOwner->allText->sliced(textOffset, textLength);
     if (children.empty() && convertedBytes) {
         // Only the rest is converted now, onto the start converted as the answer arrived.
         convertedText += Utf8Text::take(text);
         allText = std::exchange(convertedText, {});
-        textTaken = true;
     } else if (children.empty() && text.size() > LargeText) {
         allText = Utf8Text::take(text);
-        textTaken = true;
+    } else if (children.empty()) {
+        allText = Utf8Text::toString(text);
     } else {
-        allText = Utf8Text::toString(children.empty() ? text : utf8Text());
+        // Converted straight into one string, each piece's storage given back as it is added: the texts of many
+        // children are not held twice, nor once more as UTF-8.
+        QString out;
+        collectText(*this, out, *this);
+        allText = std::move(out);
     }
     return *allText;
 }

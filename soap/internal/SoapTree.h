@@ -32,7 +32,7 @@ struct SoapElement
     qsizetype textPosition = 0; // where in the parent's text (in UTF-8 bytes) this element stands
     std::vector<std::unique_ptr<SoapElement>> children;
 
-    /** Every text and CDATA piece directly inside, in order, as UTF-8 until the text is first read. */
+    /** Text of the element and all its descendants, in document order, as UTF-8. */
     QByteArray utf8Text() const;
     /** Text of the element and all its descendants, in document order. */
     QString textContent() const;
@@ -46,7 +46,10 @@ struct SoapElement
     // Filled on first use: a value that many references share is converted once, not once per reference. A long
     // text gives its UTF-8 bytes back once converted.
     mutable std::optional<QString> allText;
-    mutable bool textTaken = false;
+    // Once an ancestor's text is read, a descendant's is the part of it that textOffset and textLength say.
+    mutable const SoapElement *textOwner = nullptr;
+    mutable qsizetype textOffset = 0;
+    mutable qsizetype textLength = 0;
     mutable const SoapElement *resolved = nullptr;
 };
 
@@ -62,6 +65,9 @@ struct SoapDocument
         TooManyAttributes,
         TooManyNamespaces,
         MarkupTooLong,
+        NamespaceTooLong,
+        TooManyPrefixes,
+        TooManyAttributeNames,
         ProcessingInstruction,
         UnknownEncoding, // problemDetail names it
     };
@@ -89,13 +95,19 @@ struct SoapDocument
 };
 
 namespace SoapLimits {
-// Far above any answer of the contract, low enough that no answer can cost more than a bounded amount of work
-// and memory, and that no recursion over the tree can overflow.
+// Far above any answer of the contract, low enough that no recursion over the tree can overflow and that, with the
+// transport's size limit, an answer costs work and memory in proportion to its size however it is shaped or cut
+// (about a second and twice its size at most; docs/performance.md gives the figures).
 constexpr int MaxDepth = 200;
 constexpr qint64 MaxElements = 100'000;
 constexpr int MaxAttributes = 1'000; // on one element
 constexpr int MaxNamespaces = 1'000; // declared and in scope at one place
 constexpr qint64 MaxMarkupBytes = 4 * 1024 * 1024; // one tag, comment or processing instruction
+// Expat writes a prefixed attribute's namespace into its name, and keeps its tables of prefixes and of attribute
+// names for the whole document: these bound what a tag and a document may make of them.
+constexpr qsizetype MaxNamespaceBytes = 4 * 1024; // one namespace name, as written
+constexpr qsizetype MaxPrefixes = 100'000; // distinct prefixes in the document, the default namespace included
+constexpr qsizetype MaxAttributeNames = 100'000; // distinct attribute names in the document
 } // namespace SoapLimits
 
 namespace SoapTree {

@@ -13,6 +13,8 @@
 #include <expat.h>
 
 #include <cstring>
+#include <deque>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,6 +30,13 @@ constexpr qsizetype LargeText = 1024 * 1024;
 constexpr qsizetype ConvertedPiece = 1024 * 1024;
 // No more room than the largest answer the transport takes, whatever length an answer announces.
 constexpr qint64 MaxReserve = 100LL * 1024 * 1024;
+// Whole items of markup are gathered and given to expat together: one call per item would cost more than expat's
+// own work on small ones, and expat reads an unfinished item again from its start on every call.
+constexpr qsizetype ParserBatch = 64 * 1024;
+// A text between two items of markup that is shorter costs less in expat's batch than as a run of its own.
+constexpr qsizetype ShortText = 32;
+// Room left after a text that is worth giving back.
+constexpr qsizetype SpareRoom = 4096;
 
 struct SplitName
 {
@@ -88,18 +97,28 @@ struct SoapTreeBuilder::State
     // Prefix to the namespaces bound to it, the innermost last; the default namespace under the empty prefix.
     QHash<QByteArray, std::vector<QString>> bindings;
     int namespacesInScope = 0;
-    // One QString per distinct name or namespace, shared by every element that bears it.
+    // One QString per distinct name or namespace of the body's elements, shared by every element that bears it.
     QHash<QByteArray, QString> names;
-    qint64 fed = 0;
+    // Every attribute name seen (local part and prefix): expat keeps a table of them for the whole document.
+    QSet<QByteArray> attributeNames;
+    qint64 fed = 0; // bytes given to expat, those waiting in `pending` included
+    qint64 parsed = 0; // bytes expat has parsed
+    std::string pending; // whole items of markup (or, without the scan, any bytes) not yet given to expat
+    qsizetype itemStart = -1; // where in `pending` the item being scanned starts; -1 when none is open
     qint64 lastEventEnd = 0;
     bool sawCharacters = false; // in the piece being parsed
     qint64 expectedSize = -1;
     qint64 received = 0; // bytes written to the builder, expat's or not
     QByteArray unknownEncoding; // declared, and neither expat's nor one of SingleByteEncodings
     // Expat counts the columns of the lines it sees, not the text decoded beside it: what that text adds to expat's
-    // column on expat's current line (columnShiftLine), when a line end of that text started the line.
-    qint64 columnShift = 0;
-    qint64 columnShiftLine = 1;
+    // column on one of expat's lines, when a line end of that text started the line. Kept for the text that expat
+    // has passed; the text decoded past expat's place, while markup waits for it, adds its own once expat gets there.
+    struct ColumnShift
+    {
+        qint64 line = 1;
+        qint64 columns = 0;
+    };
+    ColumnShift passedShift;
     // Where the bytes given to expat end, in expat's lines and columns, counted here: expat may report the last tag
     // only once more bytes follow it, and tells its position reliably only inside its events.
     qint64 fedLine = 1;
@@ -129,8 +148,16 @@ struct SoapTreeBuilder::State
         QByteArray text;
         QString converted;
         qsizetype convertedBytes = 0;
+        qint64 linesBefore = 0; // line ends decoded before the run
+        // Once the run has ended: where it stands in expat's lines and columns, the column the decoder ended at and
+        // whether the run holds a line end.
+        bool ended = false;
+        qint64 fedLine = 1;
+        qint64 fedColumn = 0;
+        qint64 endColumn = 0;
+        bool lineEnd = false;
     };
-    std::vector<Run> runs;
+    std::deque<Run> runs;
     int scanDepth = 0; // of the elements, as the tags scanned here say
     bool firstItem = true;
     QByteArray declaration; // the XML declaration, whose encoding says whether text may be decoded here
@@ -145,41 +172,80 @@ struct SoapTreeBuilder::State
         refused = true;
         doc.problem = problem;
         doc.problemDetail = detail;
-        // Expat did not see the line ends of the text decoded without it.
-        doc.line = qint64(XML_GetCurrentLineNumber(parser)) + text.lines();
-        doc.column = expatColumn();
+        // Expat did not see the line ends of the text decoded without it; the text decoded past expat's place,
+        // while markup waits for it, is not before the error.
+        qint64 textLines = text.lines();
+        const qint64 at = XML_GetCurrentByteIndex(parser);
+        for (const Run &run : runs) {
+            if (run.at > at) {
+                textLines = run.linesBefore;
+                break;
+            }
+        }
+        doc.line = qint64(XML_GetCurrentLineNumber(parser)) + textLines;
+        doc.column = expatColumn(shiftBefore(at));
         XML_StopParser(parser, XML_FALSE);
     }
 
     // The column where expat stands, the text it did not see included.
-    qint64 expatColumn() const
+    qint64 expatColumn(const ColumnShift &shift) const
     {
         const qint64 column = XML_GetCurrentColumnNumber(parser);
-        return qint64(XML_GetCurrentLineNumber(parser)) == columnShiftLine ? column + columnShift : column;
+        return qint64(XML_GetCurrentLineNumber(parser)) == shift.line ? column + shift.columns : column;
+    }
+
+    // What the text decoded here adds to the columns of the markup at `at` in expat's input: that of every run that
+    // stands before it.
+    ColumnShift shiftBefore(qint64 at) const
+    {
+        ColumnShift shift = passedShift;
+        for (const Run &run : runs) {
+            if (run.at > at)
+                break;
+            addShift(shift, run);
+        }
+        return shift;
+    }
+
+    static void addShift(ColumnShift &shift, const Run &run)
+    {
+        if (!run.ended)
+            return;
+        if (run.lineEnd) {
+            shift.line = run.fedLine;
+            shift.columns = run.endColumn - run.fedColumn;
+        } else if (run.fedLine == shift.line) {
+            shift.columns += run.endColumn;
+        } else {
+            shift.line = run.fedLine;
+            shift.columns = run.endColumn;
+        }
     }
 
     // An error in the text decoded here, at the place the decoder names in its run, which starts where the bytes
-    // given to expat end.
+    // given to expat end. What expat has not yet read comes before it, and may hold an earlier error.
     void refuseText()
     {
-        const qint64 runStart = fedLine == columnShiftLine ? fedColumn + columnShift : fedColumn;
+        feedPending();
+        if (refused)
+            return;
+        ColumnShift shift = passedShift;
+        for (const Run &run : runs)
+            addShift(shift, run); // the runs before this one; this one has not ended
+        const qint64 runStart = fedLine == shift.line ? fedColumn + shift.columns : fedColumn;
         refuse(SoapDocument::Problem::NotWellFormed, QString::fromLatin1(text.error()));
         doc.line = fedLine + text.lines();
         doc.column = text.lineEndInRun() ? text.column() : runStart + text.column();
     }
 
     // At the end of a run of text, before expat is given the markup after it.
-    void noteRunEnd()
+    void noteRunEnd(Run &run)
     {
-        if (text.lineEndInRun()) {
-            columnShiftLine = fedLine;
-            columnShift = text.column() - fedColumn;
-        } else if (fedLine == columnShiftLine) {
-            columnShift += text.column();
-        } else {
-            columnShiftLine = fedLine;
-            columnShift = text.column();
-        }
+        run.ended = true;
+        run.fedLine = fedLine;
+        run.fedColumn = fedColumn;
+        run.endColumn = text.column();
+        run.lineEnd = text.lineEndInRun();
     }
 
     // Counts lines and columns as expat does: CR LF, CR and LF end a line, a character is one column.
@@ -253,6 +319,8 @@ struct SoapTreeBuilder::State
             ++attributeCount;
         if (attributeCount > SoapLimits::MaxAttributes)
             return refuse(SoapDocument::Problem::TooManyAttributes);
+        if (!noteAttributeNames(attributes, attributeCount))
+            return;
 
         const SplitName name = split(qualified);
         if (depth == 1) {
@@ -307,6 +375,25 @@ struct SoapTreeBuilder::State
         open.push_back(raw);
     }
 
+    // Counts the distinct names as expat's table holds them, by local part and prefix: its namespace, which may be
+    // long, is the prefix's.
+    bool noteAttributeNames(const char **attributes, int attributeCount)
+    {
+        for (int i = 0; i < attributeCount; ++i) {
+            const SplitName name = split(attributes[2 * i]);
+            const qsizetype localAt = name.local.data() - attributes[2 * i];
+            const QByteArrayView key(attributes[2 * i] + localAt, qsizetype(std::strlen(attributes[2 * i] + localAt)));
+            if (attributeNames.contains(QByteArray::fromRawData(key.data(), key.size())))
+                continue;
+            if (attributeNames.size() >= SoapLimits::MaxAttributeNames) {
+                refuse(SoapDocument::Problem::TooManyAttributeNames);
+                return false;
+            }
+            attributeNames.insert(key.toByteArray());
+        }
+        return true;
+    }
+
     // An entry for this receiver (no actor, or the next one) that must be understood is one this client cannot
     // honour, as it knows no header at all.
     void noteHeaderEntry(const SplitName &name, const char **attributes, int attributeCount)
@@ -338,9 +425,12 @@ struct SoapTreeBuilder::State
         // belongs to the parent, once this element is closed.
         if (!noteEvent(XML_GetCurrentByteCount(parser) > 0))
             return;
-        // Elements outside the Body were never opened here.
-        if (!open.empty() && qsizetype(open.size()) == depth - 1)
+        // Elements outside the Body were never opened here. Their text keeps no spare room in the tree.
+        if (!open.empty() && qsizetype(open.size()) == depth - 1) {
+            open.back()->text.squeeze();
+            open.back()->convertedText.squeeze();
             open.pop_back();
+        }
         if (depth == 2)
             inHeader = false;
         if (--depth == 0)
@@ -353,24 +443,25 @@ struct SoapTreeBuilder::State
         if (runs.empty())
             return;
         const qint64 eventStart = XML_GetCurrentByteIndex(parser);
-        qsizetype done = 0;
-        for (; done < qsizetype(runs.size()) && runs[done].at <= eventStart; ++done) {
-            if (open.empty())
-                continue;
-            Run &run = runs[done];
-            SoapElement &into = *open.back();
-            if (into.text.isEmpty() && !into.convertedBytes) {
-                // The quote: no copy.
-                into.text.swap(run.text);
-                into.convertedText.swap(run.converted);
-                into.convertedBytes = run.convertedBytes;
-            } else {
-                if (run.convertedBytes)
-                    into.text += run.converted.toUtf8();
-                into.text += run.text;
+        while (!runs.empty() && runs.front().at <= eventStart) {
+            Run &run = runs.front();
+            addShift(passedShift, run);
+            if (!open.empty() && (!run.text.isEmpty() || run.convertedBytes)) {
+                SoapElement &into = *open.back();
+                if (into.text.isEmpty() && !into.convertedBytes) {
+                    // The quote: no copy, but for the room the decoder left after a short text.
+                    into.text.swap(run.text);
+                    into.text.squeeze();
+                    into.convertedText.swap(run.converted);
+                    into.convertedBytes = run.convertedBytes;
+                } else {
+                    if (run.convertedBytes)
+                        into.text += run.converted.toUtf8();
+                    into.text += run.text;
+                }
             }
+            runs.pop_front();
         }
-        runs.erase(runs.begin(), runs.begin() + done);
     }
 
     void characters(const char *text, int size)
@@ -415,26 +506,66 @@ struct SoapTreeBuilder::State
         run.text.truncate(0); // its room is used again for the next piece
     }
 
-    // Gives expat the next bytes of the document, in pieces that fit its int sizes.
+    // Gives expat the next bytes of the document: they wait with the others until a batch is gathered, unless an
+    // item of markup is still open in it.
     void parse(QByteArrayView bytes)
+    {
+        fed += bytes.size();
+        if (scan != Scan::ParserOnly)
+            countFed(bytes); // only text decoded here shifts expat's columns
+        if (pending.empty() && bytes.size() >= ParserBatch && itemStart < 0)
+            return feed(bytes);
+        pending.append(bytes.data(), size_t(bytes.size()));
+        if (qsizetype(pending.size()) >= ParserBatch && itemStart < 0)
+            flush();
+    }
+
+    void flush()
+    {
+        if (pending.empty())
+            return;
+        feed(QByteArrayView(pending.data(), qsizetype(pending.size())));
+        // A long item leaves no large buffer behind.
+        if (qsizetype(pending.capacity()) > 4 * ParserBatch)
+            pending = std::string();
+        else
+            pending.clear();
+    }
+
+    // Gives expat bytes at once, in pieces that fit its int sizes.
+    void feed(QByteArrayView bytes)
     {
         while (!refused && !bytes.isEmpty()) {
             const QByteArrayView piece = bytes.first(std::min(bytes.size(), MaxPiece));
             bytes = bytes.sliced(piece.size());
-            fed += piece.size();
-            if (scan != Scan::ParserOnly)
-                countFed(piece); // only text decoded here shifts expat's columns
+            parsed += piece.size();
             sawCharacters = false;
-            const bool parsed = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
+            const bool ok = XML_Parse(parser, piece.data(), int(piece.size()), XML_FALSE) == XML_STATUS_OK;
             // Characters in this piece mean that no markup item was open at its start.
             if (sawCharacters)
-                lastEventEnd = std::max(lastEventEnd, fed - piece.size());
-            if (!parsed)
+                lastEventEnd = std::max(lastEventEnd, parsed - piece.size());
+            if (!ok)
                 notWellFormed();
             // A tag, comment or instruction that has not ended within the bound never will.
-            else if (fed - lastEventEnd > SoapLimits::MaxMarkupBytes)
+            else if (parsed - lastEventEnd > SoapLimits::MaxMarkupBytes)
                 refuse(SoapDocument::Problem::MarkupTooLong);
         }
+    }
+
+    // A refusal found beside expat: what expat has not yet read comes before it, and may hold an earlier one.
+    void refuseAfterPending(SoapDocument::Problem problem, const QString &detail = {})
+    {
+        feedPending();
+        refuse(problem, detail);
+    }
+
+    // Gives expat what waits for it, but for an item that has not ended.
+    void feedPending()
+    {
+        const QByteArray held = QByteArray(pending.data(), itemStart < 0 ? qsizetype(pending.size()) : itemStart);
+        pending.clear();
+        itemStart = -1;
+        feed(held);
     }
 
     void write(QByteArrayView bytes)
@@ -462,19 +593,33 @@ struct SoapTreeBuilder::State
                 break;
             }
             case Scan::Text:
-                if (scanDepth >= 1 && decodeText) {
+                if (const qsizetype markupAt = bytes.first(std::min(bytes.size(), ShortText + 1)).indexOf('<');
+                    markupAt >= 0 && scanDepth >= 1 && decodeText && (runs.empty() || runs.back().at != fed)) {
+                    parse(bytes.first(markupAt));
+                    bytes = bytes.sliced(markupAt);
+                    scan = Scan::MarkupHead;
+                } else if (scanDepth >= 1 && decodeText) {
                     qsizetype consumed = 0;
                     if (runs.empty() || runs.back().at != fed)
-                        runs.push_back(Run {fed, {}, {}, 0});
+                        runs.push_back(Run {fed, {}, {}, 0, text.lines()});
                     Run &run = runs.back();
-                    const XmlTextDecoder::Stop stop = text.decode(bytes, consumed, &run.text);
+                    // The decoder makes room for all it is given: a short text is given no more than itself.
+                    QByteArrayView slice = bytes.first(std::min(bytes.size(), MaxPiece));
+                    if (const qsizetype markupAt = slice.indexOf('<'); markupAt >= 0)
+                        slice = slice.first(markupAt + 1);
+                    const XmlTextDecoder::Stop stop = text.decode(slice, consumed, &run.text);
                     bytes = bytes.sliced(consumed);
                     if (run.text.size() >= ConvertedPiece)
                         convertPiece(run);
                     if (stop == XmlTextDecoder::Stop::Error)
                         return refuseText();
                     if (stop == XmlTextDecoder::Stop::Markup) {
-                        noteRunEnd();
+                        noteRunEnd(run);
+                        if (run.text.isEmpty() && !run.convertedBytes)
+                            runs.pop_back();
+                        else if (run.text.capacity() - run.text.size() > SpareRoom)
+                            run.text.squeeze(); // a long text's last piece, while it waits for expat
+
                         scan = Scan::MarkupHead;
                     }
                 } else {
@@ -487,6 +632,34 @@ struct SoapTreeBuilder::State
                 }
                 break;
             case Scan::MarkupHead: {
+                // Most markup is told from the bytes at hand, without a copy.
+                if (head.isEmpty() && !bytes.isEmpty()) {
+                    const MarkupScanner::Kind kind
+                        = MarkupScanner::kindOf(bytes.first(std::min<qsizetype>(bytes.size(), 9)));
+                    if (kind != MarkupScanner::Kind::Unknown && kind != MarkupScanner::Kind::Other
+                        && !(firstItem && kind == MarkupScanner::Kind::Instruction)) {
+                        firstItem = false;
+                        markup.start(kind, bytes);
+                        itemStart = itemStartOf(kind);
+                        // A short item whole in this piece goes to expat's batch in one append.
+                        const qsizetype openingSize = MarkupScanner::openingSize(kind);
+                        const qsizetype end = markup.end(bytes.sliced(openingSize));
+                        if (end < 0) {
+                            // The scanner has read all of it: the rest of the item comes in the next pieces.
+                            scan = Scan::Markup;
+                            parse(bytes);
+                            bytes = {};
+                            if (itemStart >= 0 && qsizetype(pending.size()) - itemStart > SoapLimits::MaxMarkupBytes)
+                                return refuseAfterPending(SoapDocument::Problem::MarkupTooLong);
+                            break;
+                        }
+                        parse(bytes.first(openingSize + end));
+                        bytes = bytes.sliced(openingSize + end);
+                        if (!itemEnded())
+                            return;
+                        break;
+                    }
+                }
                 while (!bytes.isEmpty() && MarkupScanner::kindOf(head) == MarkupScanner::Kind::Unknown) {
                     head += bytes.front();
                     bytes = bytes.sliced(1);
@@ -501,6 +674,7 @@ struct SoapTreeBuilder::State
                 }
                 scan = Scan::Markup;
                 markup.start(kind, head);
+                itemStart = itemStartOf(kind);
                 // The declaration's encoding is read here: expat may report it after the text that follows.
                 if (std::exchange(firstItem, false) && kind == MarkupScanner::Kind::Instruction)
                     declaration = head;
@@ -521,17 +695,54 @@ struct SoapTreeBuilder::State
                 }
                 parse(item);
                 bytes = end < 0 ? QByteArrayView() : bytes.sliced(end);
-                if (end >= 0) {
-                    scanDepth += markup.depthChange();
-                    if (!declaration.isEmpty() && MarkupScanner::declaresOtherEncoding(std::exchange(declaration, {})))
-                        decodeText = false; // expat reads it, or refuses it
-                    scan = Scan::Text;
-                    text.restart();
-                }
+                // An item that has not ended within the bound never will.
+                if (itemStart >= 0 && qsizetype(pending.size()) - itemStart > SoapLimits::MaxMarkupBytes)
+                    return refuseAfterPending(SoapDocument::Problem::MarkupTooLong);
+                if (end >= 0 && !itemEnded())
+                    return;
                 break;
             }
             }
         }
+    }
+
+    // A CDATA section is text, of any length: expat reads it as it comes. Any other item is held until it ends.
+    qsizetype itemStartOf(MarkupScanner::Kind kind) const
+    {
+        return kind == MarkupScanner::Kind::Cdata ? -1 : qsizetype(pending.size());
+    }
+
+    // An item of markup is whole at the end of `pending`: its bounds are checked before expat reads it. False when
+    // it is refused.
+    bool itemEnded()
+    {
+        const qsizetype start = itemStart < 0 ? qsizetype(pending.size()) : itemStart;
+        const QByteArrayView whole(pending.data() + start, qsizetype(pending.size()) - start);
+        if (whole.size() > SoapLimits::MaxMarkupBytes) {
+            refuseAfterPending(SoapDocument::Problem::MarkupTooLong);
+            return false;
+        }
+        // What expat would make of a tag before any handler can stop it: a copy of a namespace in every prefixed
+        // attribute's name.
+        if (markup.kind() == MarkupScanner::Kind::Tag) {
+            const MarkupScanner::TagCounts counts = MarkupScanner::countsOf(whole);
+            if (counts.attributes > SoapLimits::MaxAttributes
+                || counts.longestNamespace > SoapLimits::MaxNamespaceBytes) {
+                refuseAfterPending(counts.attributes > SoapLimits::MaxAttributes
+                        ? SoapDocument::Problem::TooManyAttributes
+                        : SoapDocument::Problem::NamespaceTooLong);
+                return false;
+            }
+        }
+        itemStart = -1;
+        if (qsizetype(pending.size()) >= ParserBatch)
+            flush();
+        scanDepth += markup.depthChange();
+        if (!declaration.isEmpty() && MarkupScanner::declaresOtherEncoding(std::exchange(declaration, {})))
+            decodeText = false; // expat reads it, or refuses it
+        scan = Scan::Text;
+        text.restart();
+        return !refused;
     }
 
     void startNamespace(const char *prefix, const char *uri)
@@ -540,8 +751,19 @@ struct SoapTreeBuilder::State
             return;
         if (++namespacesInScope > SoapLimits::MaxNamespaces)
             return refuse(SoapDocument::Problem::TooManyNamespaces);
+        const QByteArrayView uriBytes = uri ? QByteArrayView(uri, qsizetype(std::strlen(uri))) : QByteArrayView();
+        if (uriBytes.size() > SoapLimits::MaxNamespaceBytes)
+            return refuse(SoapDocument::Problem::NamespaceTooLong);
         const QByteArray key = prefix ? QByteArray(prefix) : QByteArray();
-        bindings[key].push_back(uri ? intern(QByteArrayView(uri, qsizetype(std::strlen(uri)))) : QString());
+        auto binding = bindings.find(key);
+        if (binding == bindings.end()) {
+            // Expat keeps every prefix for the whole document.
+            if (bindings.size() >= SoapLimits::MaxPrefixes)
+                return refuse(SoapDocument::Problem::TooManyPrefixes);
+            binding = bindings.insert(key, {});
+        }
+        // Not interned: a document may bind as many namespaces as it has tags.
+        binding->push_back(QString::fromUtf8(uriBytes));
     }
 
     void endNamespace(const char *prefix)
@@ -568,6 +790,9 @@ struct SoapTreeBuilder::State
         // What is held back (the start of a document or of markup too short to tell) is expat's to judge.
         if (!refused && !head.isEmpty())
             parse(std::exchange(head, {}));
+        itemStart = -1;
+        if (!refused)
+            flush();
         if (!refused && XML_Parse(parser, nullptr, 0, XML_TRUE) != XML_STATUS_OK)
             notWellFormed();
     }

@@ -3,9 +3,14 @@
 // QXmlStreamReader pass ("bare-" modes).
 // Usage: bench_answerreader [plain|multiref|expat-plain|expat-multiref|bare-plain|bare-multiref] [megabytes] [runs]
 // Prints the median time of the runs and the peak memory above the process's size before the answer was made.
+//        bench_answerreader shape NAME SLICE
+// Reads one answer of a shape that is costly to a reader (the names are in shapeAnswer()), given to the tree builder
+// in slices of SLICE bytes (0: whole), and prints the time, the process's peak memory and the result or the error.
+// A NAME written expat-NAME gives all of it to expat, the text included, as the yardstick.
 // SPDX-License-Identifier: MIT
 #include "AnswerReader.h"
 #include "InvRegistry.h"
+#include "SoapErrors.h"
 #include "SoapTreeBuilder.h"
 #include "quorvane_plinthor.h"
 
@@ -16,11 +21,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace NS_quorvane_plinthor;
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
+
+[[noreturn]] void fail(const char *why)
+{
+    std::fprintf(stderr, "bench_answerreader: %s\n", why);
+    std::exit(2);
+}
 
 qint64 residentKiB()
 {
@@ -76,6 +91,153 @@ qsizetype expatAlone(const HttpAnswer &answer, const RegisteredInterface &port, 
     return AnswerReader::readResult(answer, builder.finish(), port, op).toString().size();
 }
 
+// An answer of getDataConfigurator whose <return> holds what `fill` writes (its attributes first, when `attributes`),
+// made in one buffer so that making it costs no more memory than the answer itself.
+QByteArray resultAnswer(const std::function<void(QByteArray &)> &fill, bool attributes = false)
+{
+    QByteArray out
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope"
+          " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+          " xmlns:ns1=\"urn:xmethods-delayed-quotes\"><SOAP-ENV:Body><ns1:getDataConfiguratorResponse><return";
+    if (!attributes)
+        out += '>';
+    fill(out);
+    if (attributes)
+        out += '>';
+    out += "</return></ns1:getDataConfiguratorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return out;
+}
+
+auto repeated(const QByteArray &piece, qsizetype count)
+{
+    return [=](QByteArray &out) {
+        for (qsizetype i = 0; i < count; ++i)
+            out += piece;
+    };
+}
+
+// `count` pieces made by `make` from a running number, `perElement` of them in each element <e/>, or all in the
+// element that is being written when `perElement` is 0.
+auto numbered(qsizetype count, qsizetype perElement, const std::function<QByteArray(const QByteArray &)> &make)
+{
+    return [=](QByteArray &out) {
+        for (qsizetype i = 0; i < count; ++i) {
+            if (perElement && i % perElement == 0)
+                out += i ? "/><e" : "<e";
+            out += make(QByteArray::number(i));
+        }
+        if (perElement && count)
+            out += "/>";
+    };
+}
+
+QByteArray shapeAnswer(const QByteArray &name)
+{
+    const qsizetype mib = 1024 * 1024;
+    if (name == "empty-pairs") // 99,000 elements written <e></e>
+        return resultAnswer(repeated("<e></e>", 99'000));
+    if (name == "empty-pairs-padded") // the same, each with 121 bytes of text
+        return resultAnswer(repeated("<e>" + QByteArray(121, 'x') + "</e>", 99'000));
+    if (name == "structured-quote") // 28,000 elements of a quote as records
+        return resultAnswer(numbered(7'000, 0, [](const QByteArray &n) {
+            return "<l><c>A" + n + "</c><q>1</q><d>Hublot cr\xc3\xa8me, 600 x 400</d></l>\n";
+        }));
+    const auto prefixed = [](const QByteArray &n) { return " p:a" + n + "=\"\""; };
+    if (name == "namespace-4MB") // 100 prefixed attributes, the prefix bound to a namespace of 4 MB
+        return resultAnswer(
+            [&](QByteArray &out) {
+                out += " xmlns:p=\"urn:" + QByteArray(4'000'000, 'u') + "\"";
+                numbered(100, 0, prefixed)(out);
+            },
+            true);
+    if (name == "namespace-at-limit") // the longest namespace, on 1,000 prefixed attributes
+        return resultAnswer(
+            [&](QByteArray &out) {
+                out += " xmlns:p=\"" + QByteArray(SoapLimits::MaxNamespaceBytes, 'u') + "\"";
+                numbered(SoapLimits::MaxAttributes, 0, prefixed)(out);
+            },
+            true);
+    const auto declaration = [](const QByteArray &n) { return " xmlns:p" + n + "=\"u\""; };
+    if (name == "prefixes-4M") // 4.06 M distinct prefixes, 70 per element
+        return resultAnswer(numbered(4'060'000, 70, declaration));
+    if (name == "prefixes-at-limit") // distinct prefixes up to the bound (the envelope has 2, and the default)
+        return resultAnswer(numbered(SoapLimits::MaxPrefixes - 3, 70, declaration));
+    const auto attribute = [](const QByteArray &n) { return " a" + n + "=\"\""; };
+    if (name == "attribute-names-8M") // 8 M distinct attribute names, 1,000 per element
+        return resultAnswer(numbered(8'000'000, 1'000, attribute));
+    if (name == "attribute-names-at-limit")
+        return resultAnswer(numbered(SoapLimits::MaxAttributeNames, 1'000, attribute));
+    if (name == "long-attribute") // one attribute value just under the bound of a tag
+        return resultAnswer(
+            [](QByteArray &out) { out += " a=\"" + QByteArray(SoapLimits::MaxMarkupBytes - 100, 'x') + "\""; }, true);
+    if (name == "comments") // 96 MB of a<!---->
+        return resultAnswer(repeated("a<!---->", 12'000'000));
+    if (name == "children-1MiB") // the quote as 90 children of 1 MiB
+        return resultAnswer(repeated("<c>" + QByteArray(mib, 'x') + "</c>", 90));
+    if (name == "elements-at-limit") // empty elements up to the bound, with the envelope's 4
+        return resultAnswer(repeated("<e/>", SoapLimits::MaxElements - 4));
+    fail("unknown shape");
+}
+
+// The peak resident set since the last reset (VmHWM), and its reset, so that making the answer is not counted.
+qint64 highWaterKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return 0;
+}
+
+void resetHighWater()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+int readShape(const QByteArray &name, qsizetype slice)
+{
+    HttpAnswer answer;
+    answer.status = 200;
+    const bool expatOnly = name.startsWith("expat-");
+    answer.body = shapeAnswer(expatOnly ? name.sliced(6) : name);
+    answer.body.squeeze();
+    const qint64 before = residentKiB();
+    resetHighWater();
+    const RegisteredInterface &port = *InvRegistry()->find(QuorvanePortType::iid());
+    const OperationInfo &op = QuorvanePortType::interfaceInfo().operations.at(9); // getDataConfigurator
+    QElapsedTimer clock;
+    clock.start();
+    QString outcome;
+    {
+        SoapTreeBuilder builder(
+            expatOnly ? SoapTreeBuilder::TextReading::ParserOnly : SoapTreeBuilder::TextReading::OwnDecoder);
+        builder.expectSize(answer.body.size());
+        const qsizetype step = slice > 0 ? slice : answer.body.size();
+        for (qsizetype at = 0; at < answer.body.size(); at += step) {
+            if (!builder.write(QByteArrayView(answer.body).sliced(at, std::min(step, answer.body.size() - at))))
+                break;
+        }
+        try {
+            const SoapDocument doc = builder.finish();
+            outcome
+                = u"result of %1 characters"_s.arg(AnswerReader::readResult(answer, doc, port, op).toString().size());
+        } catch (const Exception &e) {
+            outcome = u"refused: "_s + e.Message();
+        }
+    }
+    const double ms = clock.nsecsElapsed() / 1e6;
+    const qint64 peak = highWaterKiB();
+    std::printf("shape\t%s\t%lld\t%lld bytes\t%.1f ms\tpeak %.1f MiB\tabove start %.1f MiB\t%s\n", name.constData(),
+        static_cast<long long>(slice), static_cast<long long>(answer.body.size()), ms, peak / 1024.0,
+        (peak - before) / 1024.0, qPrintable(outcome));
+    return 0;
+}
+
 qsizetype barePass(const QByteArray &bytes)
 {
     QXmlStreamReader xml(bytes);
@@ -92,6 +254,8 @@ qsizetype barePass(const QByteArray &bytes)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "shape")
+        return readShape(argv[2], QByteArray(argv[3]).toLongLong());
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray("plain");
     const qint64 megabytes = argc > 2 ? QByteArray(argv[2]).toLongLong() : 50;
     const int runs = argc > 3 ? QByteArray(argv[3]).toInt() : 5;

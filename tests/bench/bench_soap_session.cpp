@@ -19,6 +19,11 @@
 //                                                -waiting when the answer is in the socket as the request goes out
 //                                                (the timing of a loaded machine). Prints "refused N" and the first
 //                                                refusal's message
+//   bench_soap_session compressed ENCODING MB    getDataConfigurator answered by a server in this process with a quote
+//                                                of MB megabytes, sent gzip-encoded (gzip; gzip-repetitive: the same
+//                                                line throughout, which compresses a thousand times) or as it is
+//                                                (plain); prints
+//                                                the peak resident memory of the call alone ("call_peak_kib")
 // Prints "calls_ms <milliseconds>" for the timed part; a retrieval also prints "read_ms" and "read_peak_kib", the
 // time and the peak resident memory up to the quote's text in hand, before the hand-off file is written. Exits 1
 // when an answer is not the expected one.
@@ -38,6 +43,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
@@ -129,6 +135,82 @@ CannedReply hostileAnswer(const QString &shape)
         fail("unknown hostile shape");
     }
     return reply;
+}
+
+quint32 crc32Of(QByteArrayView data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t {};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : data)
+        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// One gzip member: qCompress's zlib stream without its length, header and checksum is the deflate data gzip wraps.
+QByteArray gzipped(const QByteArray &data)
+{
+    const QByteArray zlib = qCompress(data, 6);
+    QByteArray out = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10) + zlib.sliced(6, zlib.size() - 10);
+    for (const quint32 value : {crc32Of(data), quint32(data.size())}) {
+        for (int i = 0; i < 4; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+// A quote as the platform escapes it, about `bytes` long, numbered lines so that it does not compress to nothing.
+QByteArray quoteAnswer(qint64 bytes, bool numbered = true)
+{
+    QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope"
+                     " xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\""
+                     " xmlns:ns1=\"urn:xmethods-delayed-quotes\"><SOAP-ENV:Body>"
+                     "<ns1:getDataConfiguratorResponse><return>";
+    for (qint64 line = 0; out.size() < bytes; ++line)
+        out += "&lt;option code=\"A" + QByteArray::number(numbered ? line : 12)
+            + "\" libelle=\"Hublot rectangulaire cr\xc3\xa8me\"/&gt;\r\n";
+    return out + "</return></ns1:getDataConfiguratorResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+}
+
+int compressedQuote(const QString &encoding, qint64 megabytes)
+{
+    CapturingServer server;
+    {
+        // The plain answer is made while it is sent, so that the server does not hold it.
+        CannedReply reply = CannedReply::xml({});
+        if (encoding == u"gzip" || encoding == u"gzip-repetitive") {
+            reply.body = gzipped(quoteAnswer(megabytes * 1'000'000, encoding == u"gzip"));
+            reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+        } else if (encoding == u"plain") {
+            const QByteArray whole = quoteAnswer(100'000);
+            const qsizetype start = whole.indexOf("<return>") + 8;
+            const qsizetype end = whole.indexOf("</return>");
+            const QByteArray line = whole.sliced(start, whole.indexOf('\n', start) + 1 - start);
+            reply.streamed = CannedReply::Streamed {whole.first(start), line, megabytes * 1'000'000, whole.sliced(end)};
+        } else {
+            fail("unknown encoding");
+        }
+        reply.body.squeeze();
+        server.setReply(reply);
+    }
+    const _di_QuorvanePortType service = MakeQuorvaneProxy(false, server.url(u"/ws"_s).toString(), nullptr);
+    // Making the answer is not counted.
+    if (QFile clear(u"/proc/self/clear_refs"_s); clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    QElapsedTimer clock;
+    clock.start();
+    const UnicodeString xml = service->getDataConfigurator(PlaceholderToken, u"DEV-000000"_s);
+    printElapsed(clock);
+    std::printf("call_peak_kib %lld\nquote_chars %lld\n", peakResidentKiB(), static_cast<long long>(xml.size()));
+    return 0;
 }
 
 int hostile(const QString &shape)
@@ -306,11 +388,14 @@ int main(int argc, char **argv)
     if (mode == u"hostile" && args.size() == 3)
         return hostile(args.at(2));
 
+    if (mode == u"compressed" && args.size() == 4)
+        return compressedQuote(args.at(2), args.at(3).toLongLong());
+
     if (mode == u"closing" && args.size() == 4 && args.at(3).toInt() > 0)
         return endedByClosing(args.at(2), args.at(3).toInt());
 
     std::fprintf(stderr,
         "usage: bench_soap_session session ENDPOINT | retrieve ENDPOINT FILE | envelopes FOLDER"
-        " | hostile SHAPE | closing SHAPE CALLS\n");
+        " | hostile SHAPE | closing SHAPE CALLS | compressed ENCODING MB\n");
     return 2;
 }

@@ -3,7 +3,7 @@
 # beside PHP's and the refusals of answers ended by closing the connection; prints Markdown tables.
 # Run by tools/bench.sh, which builds the programs and provides a display; by hand:
 #   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000]
-#       [--only session,retrieval,growth,hostile,startup,diag,closing] [--growth-runs 5] [--closing-calls 1000]
+#       [--only session,retrieval,growth,hostile,shapes,startup,diag,closing] [--growth-runs 5] [--closing-calls 1000] [--shape-runs 3]
 #       [--baseline OTHER_BUILD_DIR]
 # --baseline names a build of another version of the connector, whose bench_soap_session runs beside this one in the
 # retrieval and growth tables (the same platform, the same requests).
@@ -253,6 +253,43 @@ def hostile_benchmark(build, runs):
     return figures
 
 
+READER_SHAPES = [
+    ("empty-pairs", "99,000 x <e></e>"),
+    ("empty-pairs-padded", "the same, 121 bytes of text in each"),
+    ("structured-quote", "a quote as records, 28,000 elements"),
+    ("namespace-4MB", "100 attributes p:aN, p bound to a namespace of 4 MB"),
+    ("namespace-at-limit", "1,000 attributes p:aN, p bound to a namespace at the bound"),
+    ("prefixes-4M", "4.06 M distinct prefixes, 70 per element"),
+    ("prefixes-at-limit", "distinct prefixes at the bound, 70 per element"),
+    ("attribute-names-8M", "8 M distinct attribute names, 1,000 per element"),
+    ("attribute-names-at-limit", "distinct attribute names at the bound, 1,000 per element"),
+    ("long-attribute", "one attribute value just under the bound of a tag"),
+    ("comments", "96 MB of a<!---->"),
+    ("expat-comments", "the same, all of it read by expat (yardstick)"),
+    ("children-1MiB", "the quote as 90 children of 1 MiB"),
+    ("elements-at-limit", "empty elements up to the bound"),
+]
+READER_SLICES = [(0, "whole"), (65536, "64 KiB"), (1024, "1 KiB")]
+
+
+def reader_shapes_benchmark(build, runs, bench=None):
+    """Per shape and slicing: median ms, largest peak MiB (answer included), answer bytes, outcome."""
+    bench = bench or os.path.join(build, "bench", "bench_answerreader")
+    figures = {}
+    for shape, _ in READER_SHAPES:
+        for slice_bytes, _ in READER_SLICES:
+            times, peaks, size, outcome = [], [], 0, ""
+            for _ in range(runs):
+                _, out, _ = run_timed([bench, "shape", shape, str(slice_bytes)])
+                fields = out.strip().split("\t")
+                size = int(fields[3].split()[0])
+                times.append(float(fields[4].split()[0]))
+                peaks.append(float(fields[5].split()[1]))
+                outcome = fields[7]
+            figures[shape, slice_bytes] = (median(times), max(peaks), size, outcome)
+    return figures
+
+
 CLOSING_SHAPES = [
     ("small-fresh", "small answer, each call on a new connection"),
     ("small-fresh-waiting", "small answer, new connection, the answer in the socket as the request goes out"),
@@ -379,7 +416,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--quote-bytes", type=int, default=50_000_000)
-    parser.add_argument("--only", default="session,retrieval,growth,hostile,startup,diag,closing")
+    parser.add_argument("--only", default="session,retrieval,growth,hostile,shapes,startup,diag,closing")
+    parser.add_argument("--shape-runs", type=int, default=3)
     parser.add_argument("--closing-calls", type=int, default=1000)
     parser.add_argument("--growth-runs", type=int, default=5)
     parser.add_argument("--baseline", help="build folder of another version of the connector, run beside this one")
@@ -478,6 +516,34 @@ def main():
                 print("| %s | %.0f | %.0f | %s |" % (label, t, kib * 1024 / 1e6, message))
             print()
             sys.stdout.flush()
+        if "shapes" in parts:
+            figures = reader_shapes_benchmark(build, args.shape_runs)
+            before = None
+            if baseline:
+                before = reader_shapes_benchmark(build, args.shape_runs,
+                                                 os.path.join(baseline, "bench", "bench_answerreader"))
+            print("4b. Answers of costly shapes read by the tree builder in memory (bench_answerreader shape), whole"
+                  " and in slices; median time and largest peak of %d runs; the budget is 2 x the answer + 64 MiB"
+                  % args.shape_runs)
+            print()
+            header = "| answer | bytes | slices | ms | peak MiB | budget MiB |"
+            rule = "|---|---|---|---|---|---|"
+            if before:
+                header += " before, ms | before, MiB |"
+                rule += "---|---|"
+            print(header + " outcome |")
+            print(rule + "---|")
+            for shape, label in READER_SHAPES:
+                for slice_bytes, slice_label in READER_SLICES:
+                    t, peak, size, outcome = figures[shape, slice_bytes]
+                    row = "| %s | %d | %s | %.0f | %.0f | %.0f |" % (label, size, slice_label, t, peak,
+                                                                     2 * size / 1048576 + 64)
+                    if before:
+                        bt, bpeak, _, _ = before[shape, slice_bytes]
+                        row += " %.0f | %.0f |" % (bt, bpeak)
+                    print(row + " %s |" % outcome)
+                    sys.stdout.flush()
+            print()
         if "startup" in parts:
             times = startup_benchmark(build, args.runs, work)
             print("5. Start-up to the first painted window, under Xvfb")

@@ -280,6 +280,14 @@ private Q_SLOTS:
             << saveAnswer("<return>ab\ncd<b c=1/></return>") << 200 << wrongAt.arg(3).arg(7);
         QTest::newRow("error-position-after-line-breaks-in-text-and-markup")
             << saveAnswer("<return>a\nb<b\n/>cd\ne\xe9</return>") << 200 << wrongAt.arg(5).arg(1);
+        // Long texts are decoded while the markup between them waits for expat: only those before the error count.
+        const QByteArray fortyBytes(40, 'x');
+        QTest::newRow("error-position-in-markup-between-long-texts")
+            << saveAnswer("<return>" + fortyBytes + "<b c=\"1\" c=\"2\"/>" + fortyBytes + "</return>") << 200
+            << wrongAt.arg(2).arg(474);
+        QTest::newRow("error-position-in-markup-between-long-texts-and-line-breaks") << saveAnswer("<return>"
+            + fortyBytes + "\n" + fortyBytes + "<b c=\"1\" c=\"2\"/>" + fortyBytes + "\n" + fortyBytes + "</return>")
+                                                                                     << 200 << wrongAt.arg(3).arg(49);
 
         // What the reader must not get wrong, each the smallest answer that shows it.
         QTest::newRow("nil-false-is-a-value")
@@ -428,6 +436,49 @@ private Q_SLOTS:
         QTest::newRow("namespaces-of-siblings-do-not-add-up")
             << saveAnswer("<return>" + ("<b" + declarations + ">D</b>").repeated(3) + "</return>") << 200
             << u"value:DDD"_s;
+
+        // Expat writes a prefixed attribute's namespace into its name before any handler can stop it.
+        const QByteArray longest(SoapLimits::MaxNamespaceBytes, 'u');
+        QTest::newRow("namespace-of-the-longest-name")
+            << saveAnswer("<return xmlns:q=\"" + longest + "\" q:a=\"\" q:b=\"\">DEV</return>") << 200
+            << u"value:DEV"_s;
+        QTest::newRow("namespace-name-over-the-limit")
+            << saveAnswer("<return xmlns:q=\"" + longest + "u\" q:a=\"\" q:b=\"\">DEV</return>") << 200
+            << u"SoapError:"_s + SoapErrors::namespaceTooLong(SoapLimits::MaxNamespaceBytes);
+        QTest::newRow("namespace-name-over-the-limit-used-below")
+            << saveAnswer("<return xmlns:q='" + longest + "u'><b q:a=''>DEV</b></return>") << 200
+            << u"SoapError:"_s + SoapErrors::namespaceTooLong(SoapLimits::MaxNamespaceBytes);
+        QTest::newRow("long-value-of-an-attribute-named-like-a-declaration")
+            << saveAnswer("<return xmlnsx=\"" + longest + "u\">DEV</return>") << 200 << u"value:DEV"_s;
+        // Expat keeps every prefix and every attribute name for the whole document. The envelope has six
+        // prefixes and one attribute name; 500 declarations per element keep within the namespaces in scope.
+        const auto spread = [](qsizetype count, qsizetype perElement, const QByteArray &item) {
+            QByteArray out;
+            for (qsizetype i = 0; i < count; ++i) {
+                if (i % perElement == 0)
+                    out += i ? "/><b" : "<b";
+                out += QByteArray(item).replace("#", QByteArray::number(i));
+            }
+            return out + "/>";
+        };
+        const QByteArray prefixes = spread(SoapLimits::MaxPrefixes - 6, 500, " xmlns:p#=\"u\"");
+        QTest::newRow("prefixes-up-to-the-limit")
+            << saveAnswer("<return>DEV" + prefixes + "</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("prefixes-over-the-limit")
+            << saveAnswer("<return>DEV" + prefixes + "<b xmlns:z=\"u\"/></return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyPrefixes(SoapLimits::MaxPrefixes);
+        QTest::newRow("prefixes-bound-again-do-not-add-up")
+            << saveAnswer("<return>DEV" + prefixes + spread(50'000, 1, " xmlns:p0=\"v#\"") + "</return>") << 200
+            << u"value:DEV"_s;
+        const QByteArray names = spread(SoapLimits::MaxAttributeNames - 1, SoapLimits::MaxAttributes, " a#=\"\"");
+        QTest::newRow("attribute-names-up-to-the-limit")
+            << saveAnswer("<return>DEV" + names + "</return>") << 200 << u"value:DEV"_s;
+        QTest::newRow("attribute-names-over-the-limit")
+            << saveAnswer("<return>DEV" + names + "<b z=\"\"/></return>") << 200
+            << u"SoapError:"_s + SoapErrors::tooManyAttributeNames(SoapLimits::MaxAttributeNames);
+        QTest::newRow("attribute-names-used-again-do-not-add-up") << saveAnswer("<return>DEV" + names
+            + spread(SoapLimits::MaxAttributes, SoapLimits::MaxAttributes, " a#=\"\"").repeated(200) + "</return>")
+                                                                  << 200 << u"value:DEV"_s;
     }
 
     void stringAnswers() { readStringAnswer(CannedReply::Delivery::Whole); }
@@ -478,8 +529,9 @@ private Q_SLOTS:
         QByteArray prefixed;
         for (int i = 0; i < 100; ++i)
             prefixed += " p:a" + QByteArray::number(i) + "=\"\"";
-        QTest::newRow("prefixed-attributes-of-a-long-namespace")
-            << saveAnswer("<return xmlns:p=\"urn:" + QByteArray(64 * 1024, 'n') + "\"" + prefixed + ">DEV</return>");
+        // The longest namespace a message may declare, copied by expat into every prefixed attribute's name.
+        QTest::newRow("prefixed-attributes-of-a-long-namespace") << saveAnswer("<return xmlns:p=\"urn:"
+            + QByteArray(SoapLimits::MaxNamespaceBytes - 4, 'n') + "\"" + prefixed + ">DEV</return>");
         QByteArray prefixes;
         for (int element = 0; element < 30; ++element) {
             prefixes += "<e";
@@ -634,6 +686,68 @@ private Q_SLOTS:
         // The input ended once: the reader's document is what it would have been without the question.
         QCOMPARE(int(atOnce.finish().problem), problem);
         QCOMPARE(int(byteByByte.finish().problem), problem);
+    }
+
+    // Markup that starts in one piece and ends in the next, cut at every place: the same document as read at once.
+    void answersCutInTwo_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("text"); // of the result, or the number of the problem
+        QTest::newRow("quoted-markup-in-attributes")
+            << saveAnswer("<return a=\">\" b='/>' c=\"'\">x&lt;y<b c='>'/>z</return>") << u"x<yz"_s;
+        QTest::newRow("comment-with-markup-inside") << saveAnswer("<return>a<!-- <b> > -> -->c</return>") << u"ac"_s;
+        QTest::newRow("cdata-with-markup-inside")
+            << saveAnswer("<return>a<![CDATA[<b c='>'>]]>c</return>") << u"a<b c='>'>c"_s;
+        QTest::newRow("long-namespace-on-the-tag-of-its-prefix") << saveAnswer("<return xmlns:q=\""
+            + QByteArray(SoapLimits::MaxNamespaceBytes + 1, 'u')
+            + "\" q:a=\">\">x</return>") << QString::number(int(SoapDocument::Problem::NamespaceTooLong));
+    }
+
+    void answersCutInTwo()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, text);
+        const auto outcome = [](const SoapDocument &doc) {
+            if (doc.problem != SoapDocument::Problem::None)
+                return QString::number(int(doc.problem));
+            return doc.body->children.front()->children.front()->textContent();
+        };
+        for (qsizetype cut = 1; cut < answer.size(); ++cut) {
+            SoapTreeBuilder builder;
+            builder.write(QByteArrayView(answer).first(cut));
+            builder.write(QByteArrayView(answer).sliced(cut));
+            const QString actual = outcome(builder.finish());
+            QVERIFY2(actual == text, qPrintable(u"cut at %1: %2"_s.arg(cut).arg(actual.left(200))));
+        }
+    }
+
+    // An element's text read after its ancestor's is the part of the ancestor's it stands for, in either order.
+    void descendantTextAfterAncestorText_data()
+    {
+        QTest::addColumn<bool>("ancestorFirst");
+        QTest::newRow("ancestor-first") << true;
+        QTest::newRow("descendant-first") << false;
+    }
+
+    void descendantTextAfterAncestorText()
+    {
+        QFETCH(bool, ancestorFirst);
+        const QByteArray longText = QByteArray("cr\xc3\xa8me \xf0\x9f\x9a\xaa &lt; ").repeated(200'000);
+        const QString longValue = u"crème 🚪 < "_s.repeated(200'000);
+        const SoapDocument doc = SoapTree::parse(
+            saveAnswer("<return>a" + longText + "<b>\xc3\xa9<c>" + longText + "</c>d</b><e/>f</return>"));
+        QCOMPARE(int(doc.problem), int(SoapDocument::Problem::None));
+        const SoapElement &result = *doc.body->children.front()->children.front();
+        const SoapElement &b = *result.children.front();
+        const SoapElement &c = *b.children.front();
+        const QString whole = u"a"_s + longValue + u"é"_s + longValue + u"df"_s;
+        if (ancestorFirst)
+            QCOMPARE(result.textContent(), whole);
+        QCOMPARE(c.textContent(), longValue);
+        QCOMPARE(b.textContent(), u"é"_s + longValue + u"d"_s);
+        QCOMPARE(result.children.back()->textContent(), QString());
+        QCOMPARE(result.textContent(), whole);
+        QCOMPARE(b.textContent(), u"é"_s + longValue + u"d"_s);
     }
 
     void booleanAnswers_data()
