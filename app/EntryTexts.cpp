@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the fixed texts of the entry function, in one place.
 // SPDX-License-Identifier: MIT
-#include "EntryTexts.h"
+#include "app/EntryTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

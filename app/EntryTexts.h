@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
 
 namespace EntryTexts {
 // Shown when the host passes other than two arguments; spelt as users know it.

@@ -1,16 +1,16 @@
 // ConfigurateurZembrel: the entry function. The host starts the connector with the hand-off file and the
 // configuration file; the exit status is 0 on every path, the hand-off file alone tells the outcome.
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
-#include "Dialogs.h"
-#include "EntryTexts.h"
-#include "Exception.h"
-#include "Forms.h"
-#include "StyleManager.h"
-#include "SystemPath.h"
-#include "TextForms.h"
-#include "UnitFicheQuorvane.h"
-#include "ZembrelResources.h"
+#include "app/EntryTexts.h"
+#include "dialog/UnitFicheQuorvane.h"
+#include "platform/core/CommandLine.h"
+#include "platform/core/Exception.h"
+#include "platform/core/SystemPath.h"
+#include "platform/core/TextForms.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StyleManager.h"
+#include "resources/ZembrelResources.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,11 +1,11 @@
 // ConfigurateurZembrel: a failed service call sorted by kind, for whoever reports it without knowing the layers below.
 // SPDX-License-Identifier: MIT
-#include "CallFailure.h"
+#include "connector/CallFailure.h"
 
-#include "Exception.h"
-#include "Remotable.h"
-#include "SoapErrors.h"
-#include "quorvane_plinthor.h"
+#include "platform/core/Exception.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/Remotable.h"
+#include "soap/SoapErrors.h"
 
 #include <exception>
 

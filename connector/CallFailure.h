@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
 
 struct CallFailure
 {

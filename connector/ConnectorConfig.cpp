@@ -1,10 +1,10 @@
 // ConfigurateurZembrel: the configuration file that the host writes, read with the connector's rules.
 // SPDX-License-Identifier: MIT
-#include "ConnectorConfig.h"
+#include "connector/ConnectorConfig.h"
 
-#include "ConnectorTexts.h"
-#include "IniFile.h"
-#include "WebAddress.h"
+#include "connector/ConnectorTexts.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/WebAddress.h"
 
 #include <QFileInfo>
 

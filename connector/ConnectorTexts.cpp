@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the fixed texts that the dialog and zembrel-diag both give.
 // SPDX-License-Identifier: MIT
-#include "ConnectorTexts.h"
+#include "connector/ConnectorTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

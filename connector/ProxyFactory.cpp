@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the one way the connector builds its service proxy.
 // SPDX-License-Identifier: MIT
-#include "ProxyFactory.h"
+#include "connector/ProxyFactory.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel: the session start's two tests, shared by the dialog and zembrel-diag.
 // SPDX-License-Identifier: MIT
-#include "SessionChecks.h"
+#include "connector/SessionChecks.h"
 
-#include "ConnectorConfig.h"
-#include "WebAddress.h"
+#include "connector/ConnectorConfig.h"
+#include "platform/core/WebAddress.h"
 
 namespace SessionChecks {
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the message records that the session start sends, filled in one place.
 // SPDX-License-Identifier: MIT
-#include "SessionRecords.h"
+#include "connector/SessionRecords.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;

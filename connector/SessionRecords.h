@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextForms.h"
-#include "quorvane_plinthor.h"
+#include "platform/core/TextForms.h"
+#include "service/quorvane_plinthor.h"
 
 namespace SessionRecords {
 

@@ -1,11 +1,11 @@
 // ConfigurateurZembrel diagnostics: what in a configuration file the connector reads otherwise than its writer meant,
 // and how to fix it.
 // SPDX-License-Identifier: MIT
-#include "ConfigFindings.h"
+#include "diag/ConfigFindings.h"
 
-#include "ConnectorConfig.h"
-#include "IniFile.h"
-#include "NameSuggestion.h"
+#include "connector/ConnectorConfig.h"
+#include "diag/NameSuggestion.h"
+#include "platform/core/IniFile.h"
 
 #include <QStringDecoder>
 #include <QUrl>

@@ -1,16 +1,16 @@
 // ConfigurateurZembrel diagnostics: the steps of a session start, run with the connector's own logic and no window.
 // SPDX-License-Identifier: MIT
-#include "ConnectorDiagnostic.h"
+#include "diag/ConnectorDiagnostic.h"
 
-#include "CallFailure.h"
-#include "ConfigFindings.h"
-#include "ConnectorConfig.h"
-#include "ConnectorTexts.h"
-#include "FailureText.h"
-#include "NetworkFindings.h"
-#include "ProxyFactory.h"
-#include "SessionChecks.h"
-#include "SessionSteps.h"
+#include "connector/CallFailure.h"
+#include "connector/ConnectorConfig.h"
+#include "connector/ConnectorTexts.h"
+#include "connector/ProxyFactory.h"
+#include "connector/SessionChecks.h"
+#include "diag/ConfigFindings.h"
+#include "diag/FailureText.h"
+#include "diag/NetworkFindings.h"
+#include "diag/SessionSteps.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "DiagnosticReport.h"
+#include "diag/DiagnosticReport.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel diagnostics: the command line of zembrel-diag and its help.
 // SPDX-License-Identifier: MIT
-#include "DiagnosticOptions.h"
+#include "diag/DiagnosticOptions.h"
 
 using namespace Qt::Literals::StringLiterals;
 

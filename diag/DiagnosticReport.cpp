@@ -1,8 +1,8 @@
 // ConfigurateurZembrel diagnostics: the lines that the tool prints, one per step, with nothing secret in them.
 // SPDX-License-Identifier: MIT
-#include "DiagnosticReport.h"
+#include "diag/DiagnosticReport.h"
 
-#include "BoundedText.h"
+#include "platform/core/BoundedText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "SecretMask.h"
+#include "diag/SecretMask.h"
 
 #include <QJsonArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel diagnostics: a failed call in one French sentence that says what kind of failure it is.
 // SPDX-License-Identifier: MIT
-#include "FailureText.h"
+#include "diag/FailureText.h"
 
 using namespace Qt::Literals::StringLiterals;
 

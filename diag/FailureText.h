@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CallFailure.h"
+#include "connector/CallFailure.h"
 
 #include <QString>
 

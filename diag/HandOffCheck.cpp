@@ -1,8 +1,8 @@
 // ConfigurateurZembrel diagnostics: a hand-off file checked as the host reads it.
 // SPDX-License-Identifier: MIT
-#include "HandOffCheck.h"
+#include "diag/HandOffCheck.h"
 
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel diagnostics: the expected name that a misspelt one most likely meant.
 // SPDX-License-Identifier: MIT
-#include "NameSuggestion.h"
+#include "diag/NameSuggestion.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // ConfigurateurZembrel diagnostics: what the network shows of a failed call: the proxy in the way, the server's
 // certificate, the page a web server answered instead of the service.
 // SPDX-License-Identifier: MIT
-#include "NetworkFindings.h"
+#include "diag/NetworkFindings.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel diagnostics: one secret found in a text in every form the text may carry it, and replaced.
 // SPDX-License-Identifier: MIT
-#include "SecretMask.h"
+#include "diag/SecretMask.h"
 
 #include <QStringView>
 

@@ -1,14 +1,14 @@
 // ConfigurateurZembrel diagnostics: the service calls of a session start and of a retrieval, one step each, as the
 // connector makes them.
 // SPDX-License-Identifier: MIT
-#include "SessionSteps.h"
+#include "diag/SessionSteps.h"
 
-#include "CallFailure.h"
-#include "ConnectorTexts.h"
-#include "FailureText.h"
-#include "NetworkFindings.h"
-#include "SessionChecks.h"
-#include "SessionRecords.h"
+#include "connector/CallFailure.h"
+#include "connector/ConnectorTexts.h"
+#include "connector/SessionChecks.h"
+#include "connector/SessionRecords.h"
+#include "diag/FailureText.h"
+#include "diag/NetworkFindings.h"
 
 #include <QElapsedTimer>
 

@@ -3,8 +3,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "DiagnosticReport.h"
-#include "ProxyFactory.h"
+#include "connector/ProxyFactory.h"
+#include "diag/DiagnosticReport.h"
 
 #include <QString>
 #include <QUrl>

@@ -3,12 +3,12 @@
 // reads it. Exit status: 0 every step passed, 1 the arguments or the configuration are unusable, 2 the service
 // failed, 3 the hand-off file is not what the host expects.
 // SPDX-License-Identifier: MIT
-#include "ConnectorDiagnostic.h"
-#include "ConsoleOutput.h"
-#include "DiagnosticOptions.h"
-#include "DiagnosticReport.h"
-#include "HandOffCheck.h"
-#include "QtTranslation.h"
+#include "diag/ConnectorDiagnostic.h"
+#include "diag/DiagnosticOptions.h"
+#include "diag/DiagnosticReport.h"
+#include "diag/HandOffCheck.h"
+#include "platform/core/ConsoleOutput.h"
+#include "platform/core/QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: the configuration file that the host writes, read into the dialog's fields.
 // SPDX-License-Identifier: MIT
-#include "UnitFicheQuorvane.h"
+#include "dialog/UnitFicheQuorvane.h"
 
-#include "Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 unsigned char TFicheQuorvaneRecupDevis::LoadConfig(const AnsiString &path)
 {

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the fixed texts that only the dialog shows (those that zembrel-diag gives too: ConnectorTexts).
 // SPDX-License-Identifier: MIT
-#include "FicheTexts.h"
+#include "dialog/FicheTexts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
 
 // French typography: a no-break space (U+00A0, which the 8-bit code pages hold) before : ; ! ? and inside
 // guillemets.

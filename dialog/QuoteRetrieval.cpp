@@ -1,12 +1,12 @@
 // ConfigurateurZembrel: the retrieval of the finished quote into the hand-off file, and the cancellation.
 // SPDX-License-Identifier: MIT
-#include "UnitFicheQuorvane.h"
+#include "dialog/UnitFicheQuorvane.h"
 
-#include "ConnectorTexts.h"
-#include "Dialogs.h"
-#include "Exception.h"
-#include "FicheTexts.h"
-#include "StringList.h"
+#include "connector/ConnectorTexts.h"
+#include "dialog/FicheTexts.h"
+#include "platform/core/Exception.h"
+#include "platform/core/StringList.h"
+#include "platform/ui/Dialogs.h"
 
 void TFicheQuorvaneRecupDevis::btnDevisRecupererClick()
 {

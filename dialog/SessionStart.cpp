@@ -1,13 +1,13 @@
 // ConfigurateurZembrel: the session start when the dialog becomes active.
 // SPDX-License-Identifier: MIT
-#include "UnitFicheQuorvane.h"
+#include "dialog/UnitFicheQuorvane.h"
 
-#include "ConnectorTexts.h"
-#include "Dialogs.h"
-#include "FicheTexts.h"
-#include "SessionChecks.h"
-#include "SessionRecords.h"
-#include "Shell.h"
+#include "connector/ConnectorTexts.h"
+#include "connector/SessionChecks.h"
+#include "connector/SessionRecords.h"
+#include "dialog/FicheTexts.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Shell.h"
 
 using namespace NS_quorvane_plinthor;
 using TextForms::fromAnsi;

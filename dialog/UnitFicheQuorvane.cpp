@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: the quote dialog, the one window and the one holder of the connector's state.
 // SPDX-License-Identifier: MIT
-#include "UnitFicheQuorvane.h"
+#include "dialog/UnitFicheQuorvane.h"
 
-#include "ZembrelResources.h"
+#include "resources/ZembrelResources.h"
 #include "ui_UnitFicheQuorvane.h"
 
 #include <utility>

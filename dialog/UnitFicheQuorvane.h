@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "BusyScope.h"
-#include "ConnectorConfig.h"
-#include "Forms.h"
-#include "ProxyFactory.h"
-#include "TextForms.h"
-#include "quorvane_plinthor.h"
+#include "connector/ConnectorConfig.h"
+#include "connector/ProxyFactory.h"
+#include "platform/core/TextForms.h"
+#include "platform/ui/BusyScope.h"
+#include "platform/ui/Forms.h"
+#include "service/quorvane_plinthor.h"
 
 #include <QLabel>
 #include <QPushButton>

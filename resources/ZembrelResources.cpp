@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the program's resources (logo, icon, visual style).
 // SPDX-License-Identifier: MIT
-#include "ZembrelResources.h"
+#include "resources/ZembrelResources.h"
 
 #include <QtGlobal>
 

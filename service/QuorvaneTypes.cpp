@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the message types of the Quorvane web service.
 // SPDX-License-Identifier: MIT
-#include "QuorvaneTypes.h"
+#include "service/QuorvaneTypes.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;

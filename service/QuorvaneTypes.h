@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Remotable.h"
-#include "TextForms.h"
-#include "TypeInfo.h"
+#include "platform/core/TextForms.h"
+#include "soap/Remotable.h"
+#include "soap/TypeInfo.h"
 
 #include <QList>
 #include <QStringList>

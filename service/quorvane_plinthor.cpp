@@ -1,11 +1,11 @@
 // ConfigurateurZembrel: the Quorvane web service: its interface, proxy factory and message types.
 // SPDX-License-Identifier: MIT
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
 
-#include "InvRegistry.h"
-#include "InvokableStub.h"
 #include "QuorvaneContract.h"
-#include "RemClassRegistry.h"
+#include "soap/InvRegistry.h"
+#include "soap/InvokableStub.h"
+#include "soap/RemClassRegistry.h"
 
 using namespace Qt::Literals::StringLiterals;
 

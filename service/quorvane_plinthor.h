@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "HttpRio.h"
-#include "InterfaceRef.h"
-#include "QuorvaneTypes.h"
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
+#include "service/QuorvaneTypes.h"
+#include "soap/HttpRio.h"
+#include "soap/InterfaceRef.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: the journal of the calls that the endpoint received.
 // SPDX-License-Identifier: MIT
-#include "CallJournal.h"
+#include "simulator/CallJournal.h"
 
 #include <QtCore/QMutexLocker>
 

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel local platform: the HTML pages of the configurator.
 // SPDX-License-Identifier: MIT
-#include "ConfiguratorPage.h"
+#include "simulator/ConfiguratorPage.h"
 
-#include "MarkupEscape.h"
-#include "PlatformAccounts.h"
+#include "simulator/MarkupEscape.h"
+#include "simulator/PlatformAccounts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

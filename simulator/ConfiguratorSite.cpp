@@ -1,12 +1,12 @@
 // ConfigurateurZembrel local platform: the configurator site: its pages, its form and the quote's PDF, on the
 // service's sessions and quotes.
 // SPDX-License-Identifier: MIT
-#include "ConfiguratorSite.h"
+#include "simulator/ConfiguratorSite.h"
 
-#include "ConfiguratorPage.h"
-#include "PlatformService.h"
-#include "QuotePdf.h"
-#include "SiteAddresses.h"
+#include "simulator/ConfiguratorPage.h"
+#include "simulator/PlatformService.h"
+#include "simulator/QuotePdf.h"
+#include "simulator/SiteAddresses.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QUrlQuery>

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PlatformHttp.h"
+#include "simulator/PlatformHttp.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: the one escaper of text put into the platform's HTML and XML.
 // SPDX-License-Identifier: MIT
-#include "MarkupEscape.h"
+#include "simulator/MarkupEscape.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: the user accounts that may log in.
 // SPDX-License-Identifier: MIT
-#include "PlatformAccounts.h"
+#include "simulator/PlatformAccounts.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QStringList>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: the HTTP side of every answer: headers, connections, answers held back.
 // SPDX-License-Identifier: MIT
-#include "PlatformHttp.h"
+#include "simulator/PlatformHttp.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>

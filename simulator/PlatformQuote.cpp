@@ -1,8 +1,8 @@
 // ConfigurateurZembrel local platform: a quote document, the garage door it holds and its price.
 // SPDX-License-Identifier: MIT
-#include "PlatformQuote.h"
+#include "simulator/PlatformQuote.h"
 
-#include "MarkupEscape.h"
+#include "simulator/MarkupEscape.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "RecordedCall.h"
+#include "simulator/RecordedCall.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

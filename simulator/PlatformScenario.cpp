@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: the behaviours that the tests and the demo may ask of the platform.
 // SPDX-License-Identifier: MIT
-#include "PlatformScenario.h"
+#include "simulator/PlatformScenario.h"
 
 #include <array>
 

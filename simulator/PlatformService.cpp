@@ -1,9 +1,9 @@
 // ConfigurateurZembrel local platform: the service itself (accounts, sessions, quotes, the eleven operations and
 // the scenarios that change them), with no HTTP and no SOAP around it.
 // SPDX-License-Identifier: MIT
-#include "PlatformService.h"
+#include "simulator/PlatformService.h"
 
-#include "SiteAddresses.h"
+#include "simulator/SiteAddresses.h"
 
 #include <QtCore/QRandomGenerator>
 

@@ -3,10 +3,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PlatformAccounts.h"
-#include "PlatformQuote.h"
-#include "PlatformScenario.h"
-#include "RecordedCall.h"
+#include "simulator/PlatformAccounts.h"
+#include "simulator/PlatformQuote.h"
+#include "simulator/PlatformScenario.h"
+#include "simulator/RecordedCall.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

@@ -1,15 +1,15 @@
 // ConfigurateurZembrel local platform: an HTTP server on 127.0.0.1 that speaks the Quorvane SOAP contract and
 // serves the configurator page: the service, its SOAP endpoint and its site behind one address.
 // SPDX-License-Identifier: MIT
-#include "QuorvanePlatform.h"
+#include "simulator/QuorvanePlatform.h"
 
-#include "CallJournal.h"
-#include "ConfiguratorPage.h"
-#include "ConfiguratorSite.h"
-#include "PlatformHttp.h"
 #include "QuorvaneContract.h"
-#include "QuorvaneWsdl.h"
-#include "SiteAddresses.h"
+#include "simulator/CallJournal.h"
+#include "simulator/ConfiguratorPage.h"
+#include "simulator/ConfiguratorSite.h"
+#include "simulator/PlatformHttp.h"
+#include "simulator/QuorvaneWsdl.h"
+#include "simulator/SiteAddresses.h"
 
 #include <QtCore/QUrlQuery>
 #include <QtHttpServer/QHttpServerRequest>

@@ -3,13 +3,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PlatformAccounts.h"
-#include "PlatformQuote.h"
-#include "PlatformScenario.h"
-#include "PlatformService.h"
-#include "RecordedCall.h"
-#include "SoapEndpoint.h"
-#include "SoapOperations.h"
+#include "simulator/PlatformAccounts.h"
+#include "simulator/PlatformQuote.h"
+#include "simulator/PlatformScenario.h"
+#include "simulator/PlatformService.h"
+#include "simulator/RecordedCall.h"
+#include "simulator/SoapEndpoint.h"
+#include "simulator/SoapOperations.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel local platform: the service description, for a given endpoint.
 // SPDX-License-Identifier: MIT
-#include "QuorvaneWsdl.h"
+#include "simulator/QuorvaneWsdl.h"
 
-#include "MarkupEscape.h"
 #include "QuorvaneContract.h"
+#include "simulator/MarkupEscape.h"
 
 #include <QtCore/QFile>
 

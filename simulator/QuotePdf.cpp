@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: a saved quote as a one-page PDF.
 // SPDX-License-Identifier: MIT
-#include "QuotePdf.h"
+#include "simulator/QuotePdf.h"
 
 using namespace Qt::Literals::StringLiterals;
 

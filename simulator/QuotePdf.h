@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PlatformQuote.h"
+#include "simulator/PlatformQuote.h"
 
 #include <QtCore/QByteArray>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: what the platform saw of one call, for the tests.
 // SPDX-License-Identifier: MIT
-#include "RecordedCall.h"
+#include "simulator/RecordedCall.h"
 
 #include <QtCore/QStringList>
 

@@ -1,7 +1,7 @@
 // ConfigurateurZembrel local platform: the addresses of the configurator site, as the service answers them and as
 // the site serves them.
 // SPDX-License-Identifier: MIT
-#include "SiteAddresses.h"
+#include "simulator/SiteAddresses.h"
 
 #include <QtCore/QUrl>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: writes answers and faults in the form of an RPC/encoded PHP SoapServer.
 // SPDX-License-Identifier: MIT
-#include "SoapAnswerWriter.h"
+#include "simulator/SoapAnswerWriter.h"
 
 #include "QuorvaneContract.h"
 

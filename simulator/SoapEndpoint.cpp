@@ -1,11 +1,11 @@
 // ConfigurateurZembrel local platform: the SOAP endpoint without its HTTP: one request in, one answer out.
 // SPDX-License-Identifier: MIT
-#include "SoapEndpoint.h"
+#include "simulator/SoapEndpoint.h"
 
 #include "QuorvaneContract.h"
-#include "SoapAnswerWriter.h"
-#include "SoapOperations.h"
-#include "SoapRequestReader.h"
+#include "simulator/SoapAnswerWriter.h"
+#include "simulator/SoapOperations.h"
+#include "simulator/SoapRequestReader.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,10 +1,10 @@
 // ConfigurateurZembrel local platform: the eleven operations on the wire, each read from its call, asked of the
 // service and written back as its answer or fault.
 // SPDX-License-Identifier: MIT
-#include "SoapOperations.h"
+#include "simulator/SoapOperations.h"
 
-#include "PlatformService.h"
-#include "SoapAnswerWriter.h"
+#include "simulator/PlatformService.h"
+#include "simulator/SoapAnswerWriter.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "RecordedCall.h"
+#include "simulator/RecordedCall.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QStringList>

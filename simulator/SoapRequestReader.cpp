@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: reads one SOAP 1.1 RPC/encoded request.
 // SPDX-License-Identifier: MIT
-#include "SoapRequestReader.h"
+#include "simulator/SoapRequestReader.h"
 
 #include "QuorvaneContract.h"
 

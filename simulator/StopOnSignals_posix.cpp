@@ -1,6 +1,6 @@
 // ConfigurateurZembrel local platform: the executable ends its event loop on SIGINT and SIGTERM.
 // SPDX-License-Identifier: MIT
-#include "StopOnSignals.h"
+#include "simulator/StopOnSignals.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>

@@ -1,7 +1,7 @@
 // ConfigurateurZembrel local platform: the executable, for the demo and for end-to-end runs.
 // SPDX-License-Identifier: MIT
-#include "QuorvanePlatform.h"
-#include "StopOnSignals.h"
+#include "simulator/QuorvanePlatform.h"
+#include "simulator/StopOnSignals.h"
 
 #include <QtCore/QCommandLineParser>
 #include <QtCore/QCoreApplication>

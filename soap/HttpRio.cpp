@@ -1,15 +1,15 @@
 // ConfigurateurZembrel: the HTTP proxy object that carries calls on registered interfaces.
 // SPDX-License-Identifier: MIT
-#include "HttpRio.h"
+#include "soap/HttpRio.h"
 
-#include "AnswerReader.h"
-#include "Envelope.h"
-#include "HttpTransport.h"
-#include "InvRegistry.h"
-#include "InvokableStub.h"
-#include "SoapErrors.h"
-#include "SoapTreeBuilder.h"
-#include "WsdlLocator.h"
+#include "soap/InvRegistry.h"
+#include "soap/InvokableStub.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/AnswerReader.h"
+#include "soap/internal/Envelope.h"
+#include "soap/internal/HttpTransport.h"
+#include "soap/internal/SoapTreeBuilder.h"
+#include "soap/internal/WsdlLocator.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "InterfaceRef.h"
-#include "TypeInfo.h"
+#include "soap/InterfaceRef.h"
+#include "soap/TypeInfo.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the registry of invokable interfaces.
 // SPDX-License-Identifier: MIT
-#include "InvRegistry.h"
+#include "soap/InvRegistry.h"
 
 using namespace Qt::Literals::StringLiterals;
 

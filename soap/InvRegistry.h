@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TypeInfo.h"
+#include "soap/TypeInfo.h"
 
 #include <QHash>
 #include <QString>

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "HttpRio.h"
+#include "soap/HttpRio.h"
 
 /** What a proxy object keeps for each interface it provides. */
 class InterfaceStub

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: the registry of remotable types and their XML type names.
 // SPDX-License-Identifier: MIT
-#include "RemClassRegistry.h"
+#include "soap/RemClassRegistry.h"
 
-#include "SoapNames.h"
+#include "soap/internal/SoapNames.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: base classes of the records and faults that travel over SOAP.
 // SPDX-License-Identifier: MIT
-#include "Remotable.h"
+#include "soap/Remotable.h"
 
 TRemotable::TRemotable() = default;
 TRemotable::~TRemotable() = default;

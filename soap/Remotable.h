@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 /**
  * Base of every record that travels over SOAP. Reading and writing XML is generic: the record's

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: the errors of the SOAP runtime and their French texts.
 // SPDX-License-Identifier: MIT
-#include "SoapErrors.h"
+#include "soap/SoapErrors.h"
 
-#include "BoundedText.h"
+#include "platform/core/BoundedText.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: run-time descriptions of the types, records and interfaces that travel over SOAP.
 // SPDX-License-Identifier: MIT
-#include "TypeInfo.h"
+#include "soap/TypeInfo.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: how a blocking call waits for its end.
 // SPDX-License-Identifier: MIT
-#include "BlockingWait.h"
+#include "platform/core/BlockingWait.h"
 
 #include <QEventLoop>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: texts from outside the program, bounded before they are shown or printed.
 // SPDX-License-Identifier: MIT
-#include "BoundedText.h"
+#include "platform/core/BoundedText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the program's command line, as the system gives it.
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
+#include "platform/core/CommandLine.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: text for the standard output, in UTF-8 as the terminals and pipes of Linux read it.
 // SPDX-License-Identifier: MIT
-#include "ConsoleOutput.h"
+#include "platform/core/ConsoleOutput.h"
 
 #include <QTextStream>
 

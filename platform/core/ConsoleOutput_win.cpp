@@ -1,7 +1,7 @@
 // ConfigurateurZembrel: text for the standard output of a Windows console program: UTF-16 to a console, the
 // console's code page to a pipe or a file.
 // SPDX-License-Identifier: MIT
-#include "ConsoleOutput.h"
+#include "platform/core/ConsoleOutput.h"
 
 #include <QStringDecoder>
 #include <QTextStream>

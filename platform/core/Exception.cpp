@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the base of every error the connector raises.
 // SPDX-License-Identifier: MIT
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 Exception::Exception(const QString &message)
     : m_message(message)

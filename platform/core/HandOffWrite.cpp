@@ -1,12 +1,12 @@
 // ConfigurateurZembrel: the rules by which the hand-off file is written: replaced whole or rewritten in place, never
 // left half-written.
 // SPDX-License-Identifier: MIT
-#include "HandOffWrite.h"
+#include "platform/core/HandOffWrite.h"
 
-#include "BlockingWait.h"
-#include "Exception.h"
-#include "HandOffTarget.h"
-#include "SystemFile.h"
+#include "platform/core/BlockingWait.h"
+#include "platform/core/Exception.h"
+#include "platform/core/internal/HandOffTarget.h"
+#include "platform/core/internal/SystemFile.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
 
 #include <QStringList>
 

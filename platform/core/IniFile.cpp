@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: reader of configuration files in the Windows INI format.
 // SPDX-License-Identifier: MIT
-#include "IniFile.h"
+#include "platform/core/IniFile.h"
 
-#include "Exception.h"
+#include "platform/core/Exception.h"
 
 #include <QFile>
 #include <QFileInfo>

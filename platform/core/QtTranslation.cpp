@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: Qt's own texts in French, for the connector and for zembrel-diag alike.
 // SPDX-License-Identifier: MIT
-#include "QtTranslation.h"
+#include "platform/core/QtTranslation.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "HandOffWrite.h"
-#include "TextForms.h"
+#include "platform/core/HandOffWrite.h"
+#include "platform/core/TextForms.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: a path from the system, in the form the file layer opens.
 // SPDX-License-Identifier: MIT
-#include "SystemPath.h"
+#include "platform/core/SystemPath.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: 8-bit and UTF-16 text forms.
 // SPDX-License-Identifier: MIT
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
 
 namespace TextForms {
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the one kind of address the program posts to or hands to the shell.
 // SPDX-License-Identifier: MIT
-#include "WebAddress.h"
+#include "platform/core/WebAddress.h"
 
 #include <QUrl>
 

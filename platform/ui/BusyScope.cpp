@@ -1,9 +1,9 @@
 // ConfigurateurZembrel: what a form does while a blocking call runs inside one of its handlers.
 // SPDX-License-Identifier: MIT
-#include "BusyScope.h"
+#include "platform/ui/BusyScope.h"
 
-#include "BlockingWait.h"
-#include "Exception.h"
+#include "platform/core/BlockingWait.h"
+#include "platform/core/Exception.h"
 
 #include <QApplication>
 #include <QCloseEvent>

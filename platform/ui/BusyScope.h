@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "BlockingWait.h"
+#include "platform/core/BlockingWait.h"
 
 #include <QCursor>
 #include <QList>

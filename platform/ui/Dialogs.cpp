@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: the simple message box and the error report.
 // SPDX-License-Identifier: MIT
-#include "Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
-#include "BoundedText.h"
+#include "platform/core/BoundedText.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,13 +1,13 @@
 // ConfigurateurZembrel: the form library's roles over Qt Widgets.
 // SPDX-License-Identifier: MIT
-#include "Forms.h"
+#include "platform/ui/Forms.h"
 
-#include "CaptionFit.h"
-#include "CommandLine.h"
-#include "Dialogs.h"
-#include "Pictures.h"
-#include "QtTranslation.h"
-#include "SubstituteFonts.h"
+#include "platform/core/CommandLine.h"
+#include "platform/core/QtTranslation.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/internal/CaptionFit.h"
+#include "platform/ui/internal/Pictures.h"
+#include "platform/ui/internal/SubstituteFonts.h"
 
 #include <QDynamicPropertyChangeEvent>
 #include <QFile>

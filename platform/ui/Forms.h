@@ -3,9 +3,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CommandLine.h"
-#include "Exception.h"
-#include "TextForms.h"
+#include "platform/core/CommandLine.h"
+#include "platform/core/Exception.h"
+#include "platform/core/TextForms.h"
 
 #include <QApplication>
 #include <QPointer>

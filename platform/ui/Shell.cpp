@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: handing a document or URL to the program the desktop registers for it.
 // SPDX-License-Identifier: MIT
-#include "Shell.h"
+#include "platform/ui/Shell.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextForms.h"
-#include "WebAddress.h"
+#include "platform/core/TextForms.h"
+#include "platform/core/WebAddress.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: the program's visual styles.
 // SPDX-License-Identifier: MIT
-#include "StyleManager.h"
+#include "platform/ui/StyleManager.h"
 
-#include "Dialogs.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QColor>

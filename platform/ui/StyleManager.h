@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "TextForms.h"
+#include "platform/core/TextForms.h"
 
 // A style is carried in the resources under its name, in ":/styles/<name>/": style.json names the Qt base
 // style and its palette, style.qss the style sheet laid over it.

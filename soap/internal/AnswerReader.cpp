@@ -1,13 +1,13 @@
 // ConfigurateurZembrel: turns a SOAP answer into the operation's result, or raises its fault.
 // SPDX-License-Identifier: MIT
-#include "AnswerReader.h"
+#include "soap/internal/AnswerReader.h"
 
-#include "BoundedText.h"
-#include "InvRegistry.h"
-#include "Remotable.h"
-#include "SoapErrors.h"
-#include "SoapNames.h"
-#include "SoapTree.h"
+#include "platform/core/BoundedText.h"
+#include "soap/InvRegistry.h"
+#include "soap/Remotable.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/SoapNames.h"
+#include "soap/internal/SoapTree.h"
 
 using namespace Qt::Literals::StringLiterals;
 

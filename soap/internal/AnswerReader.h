@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "HttpTransport.h"
-#include "SoapTree.h"
-#include "TypeInfo.h"
+#include "soap/TypeInfo.h"
+#include "soap/internal/HttpTransport.h"
+#include "soap/internal/SoapTree.h"
 
 #include <QVariant>
 

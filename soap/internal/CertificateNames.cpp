@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: whether a server's certificate is that of the host the connector asked for.
 // SPDX-License-Identifier: MIT
-#include "CertificateNames.h"
+#include "soap/internal/CertificateNames.h"
 
-#include "SoapErrors.h"
+#include "soap/SoapErrors.h"
 
 #include <QHostAddress>
 #include <QSslCertificate>

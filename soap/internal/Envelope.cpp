@@ -1,11 +1,11 @@
 // ConfigurateurZembrel: writes the SOAP 1.1 request of an RPC-style, SOAP-encoded call.
 // SPDX-License-Identifier: MIT
-#include "Envelope.h"
+#include "soap/internal/Envelope.h"
 
-#include "InvRegistry.h"
-#include "RemClassRegistry.h"
-#include "SoapErrors.h"
-#include "SoapNames.h"
+#include "soap/InvRegistry.h"
+#include "soap/RemClassRegistry.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/SoapNames.h"
 
 #include <QXmlStreamWriter>
 

@@ -1,12 +1,12 @@
 // ConfigurateurZembrel: synchronous HTTP exchanges of the SOAP runtime over QNetworkAccessManager.
 // SPDX-License-Identifier: MIT
-#include "HttpTransport.h"
+#include "soap/internal/HttpTransport.h"
 
-#include "AnswerSink.h"
-#include "BlockingWait.h"
-#include "OneShotUpload.h"
-#include "PeerNameCheck.h"
-#include "SoapErrors.h"
+#include "platform/core/BlockingWait.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/AnswerSink.h"
+#include "soap/internal/OneShotUpload.h"
+#include "soap/internal/PeerNameCheck.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

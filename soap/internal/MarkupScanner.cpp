@@ -1,7 +1,7 @@
 // ConfigurateurZembrel: where each item of markup ends in an XML byte stream, so that the text between can be read
 // apart from the parser.
 // SPDX-License-Identifier: MIT
-#include "MarkupScanner.h"
+#include "soap/internal/MarkupScanner.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the body of a request, which the HTTP layer can read only once.
 // SPDX-License-Identifier: MIT
-#include "OneShotUpload.h"
+#include "soap/internal/OneShotUpload.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: the server's certificate checked against the host asked for, before the request goes.
 // SPDX-License-Identifier: MIT
-#include "PeerNameCheck.h"
+#include "soap/internal/PeerNameCheck.h"
 
-#include "CertificateNames.h"
+#include "soap/internal/CertificateNames.h"
 
 #include <QNetworkReply>
 #include <QSslConfiguration>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the single-byte encodings that an answer may declare beyond those the parser knows itself.
 // SPDX-License-Identifier: MIT
-#include "SingleByteEncodings.h"
+#include "soap/internal/SingleByteEncodings.h"
 
 #include <QByteArray>
 

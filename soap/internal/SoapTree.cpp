@@ -1,10 +1,10 @@
 // ConfigurateurZembrel: the body of a SOAP answer as a small tree, with its multi-reference values indexed.
 // SPDX-License-Identifier: MIT
-#include "SoapTree.h"
+#include "soap/internal/SoapTree.h"
 
-#include "SoapErrors.h"
-#include "SoapTreeBuilder.h"
-#include "Utf8Text.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/SoapTreeBuilder.h"
+#include "soap/internal/Utf8Text.h"
 
 using namespace Qt::Literals::StringLiterals;
 

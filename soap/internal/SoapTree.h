@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "RemClassRegistry.h"
+#include "soap/RemClassRegistry.h"
 
 #include <QByteArray>
 #include <QHash>

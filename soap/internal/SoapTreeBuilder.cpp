@@ -1,12 +1,12 @@
 // ConfigurateurZembrel: builds the tree of a SOAP answer while its bytes arrive, within fixed bounds.
 // SPDX-License-Identifier: MIT
-#include "SoapTreeBuilder.h"
+#include "soap/internal/SoapTreeBuilder.h"
 
-#include "MarkupScanner.h"
-#include "SingleByteEncodings.h"
-#include "SoapNames.h"
-#include "Utf8Text.h"
-#include "XmlTextDecoder.h"
+#include "soap/internal/MarkupScanner.h"
+#include "soap/internal/SingleByteEncodings.h"
+#include "soap/internal/SoapNames.h"
+#include "soap/internal/Utf8Text.h"
+#include "soap/internal/XmlTextDecoder.h"
 
 #include <QStringDecoder>
 

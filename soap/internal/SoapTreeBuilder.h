@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "AnswerSink.h"
-#include "SoapTree.h"
+#include "soap/internal/AnswerSink.h"
+#include "soap/internal/SoapTree.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the one conversion of a long UTF-8 text into UTF-16.
 // SPDX-License-Identifier: MIT
-#include "Utf8Text.h"
+#include "soap/internal/Utf8Text.h"
 
 #include <QStringDecoder>
 

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel: finds a port's SOAP address in a WSDL document.
 // SPDX-License-Identifier: MIT
-#include "WsdlLocator.h"
+#include "soap/internal/WsdlLocator.h"
 
-#include "SoapErrors.h"
-#include "SoapNames.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/SoapNames.h"
 
 #include <QXmlStreamReader>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: character data of XML content, checked and decoded byte for byte as the parser would.
 // SPDX-License-Identifier: MIT
-#include "XmlTextDecoder.h"
+#include "soap/internal/XmlTextDecoder.h"
 
 #include <array>
 #include <cstring>

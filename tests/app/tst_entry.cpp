@@ -1,14 +1,14 @@
 // ConfigurateurZembrel tests: the entry function, run in this process with the message boxes captured.
 // SPDX-License-Identifier: MIT
-#include "ConfigBuilder.h"
-#include "EntryTexts.h"
-#include "FakeService.h"
-#include "Forms.h"
-#include "PlatformCapture.h"
-#include "ScopedProxyFactory.h"
-#include "StyleManager.h"
-#include "TestFiles.h"
-#include "UnitFicheQuorvane.h"
+#include "app/EntryTexts.h"
+#include "dialog/UnitFicheQuorvane.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StyleManager.h"
+#include "tests/support/ConfigBuilder.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/PlatformCapture.h"
+#include "tests/support/ScopedProxyFactory.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>

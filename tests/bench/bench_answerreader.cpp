@@ -8,11 +8,11 @@
 // in slices of SLICE bytes (0: whole), and prints the time, the process's peak memory and the result or the error.
 // A NAME written expat-NAME gives all of it to expat, the text included, as the yardstick.
 // SPDX-License-Identifier: MIT
-#include "AnswerReader.h"
-#include "InvRegistry.h"
-#include "SoapErrors.h"
-#include "SoapTreeBuilder.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/InvRegistry.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/AnswerReader.h"
+#include "soap/internal/SoapTreeBuilder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -28,13 +28,13 @@
 // time and the peak resident memory up to the quote's text in hand, before the hand-off file is written. Exits 1
 // when an answer is not the expected one.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "Envelope.h"
-#include "Exception.h"
-#include "InvRegistry.h"
-#include "SessionRecords.h"
-#include "StringList.h"
-#include "quorvane_plinthor.h"
+#include "connector/SessionRecords.h"
+#include "platform/core/Exception.h"
+#include "platform/core/StringList.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/InvRegistry.h"
+#include "soap/internal/Envelope.h"
+#include "tests/support/CapturingServer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

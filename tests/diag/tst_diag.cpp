@@ -1,16 +1,16 @@
 // ConfigurateurZembrel tests: the diagnostics tool, run as a process against the local platform.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "ConfigBuilder.h"
-#include "EnvelopeInspector.h"
-#include "LoopbackPort.h"
 #include "QuorvaneContract.h"
-#include "QuorvanePlatform.h"
-#include "SoapFixtures.h"
-#include "TestCertificates.h"
-#include "TestFiles.h"
-#include "TlsFrontServer.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "simulator/QuorvanePlatform.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/ConfigBuilder.h"
+#include "tests/support/EnvelopeInspector.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/SoapFixtures.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TlsFrontServer.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: the diagnostics report in the process, its masking of secrets above all.
 // SPDX-License-Identifier: MIT
-#include "DiagnosticReport.h"
+#include "diag/DiagnosticReport.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,15 +1,15 @@
 // ConfigurateurZembrel tests: the quote dialog's layout, fonts, logo, bindings, fields and accessors.
 // SPDX-License-Identifier: MIT
-#include "ConfigBuilder.h"
-#include "DialogFixture.h"
-#include "FakeService.h"
-#include "Forms.h"
-#include "ScopedProxyFactory.h"
-#include "ScreenDensity.h"
-#include "StyleManager.h"
-#include "UnderWine.h"
-#include "UnitFicheQuorvane.h"
-#include "WidgetTestMain.h"
+#include "dialog/UnitFicheQuorvane.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StyleManager.h"
+#include "tests/support/ConfigBuilder.h"
+#include "tests/support/DialogFixture.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/ScopedProxyFactory.h"
+#include "tests/support/ScreenDensity.h"
+#include "tests/support/UnderWine.h"
+#include "tests/support/WidgetTestMain.h"
 
 #include <QFile>
 #include <QFontDatabase>

@@ -1,16 +1,16 @@
 // ConfigurateurZembrel tests: loading the configuration file into the dialog.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "DialogFixture.h"
-#include "Exception.h"
-#include "IniFile.h"
 #include "QuorvaneContract.h"
-#include "ScopedProxyFactory.h"
-#include "SoapFixtures.h"
-#include "TestFiles.h"
-#include "UnitFicheQuorvane.h"
-#include "WebAddress.h"
-#include "WidgetTestMain.h"
+#include "dialog/UnitFicheQuorvane.h"
+#include "platform/core/Exception.h"
+#include "platform/core/IniFile.h"
+#include "platform/core/WebAddress.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/DialogFixture.h"
+#include "tests/support/ScopedProxyFactory.h"
+#include "tests/support/SoapFixtures.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WidgetTestMain.h"
 
 #include <QDir>
 #include <QFile>

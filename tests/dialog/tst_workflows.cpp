@@ -1,22 +1,22 @@
 // ConfigurateurZembrel tests: the session start and the retrieval, offscreen, against the local platform.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "ConfigBuilder.h"
-#include "ConnectorTexts.h"
-#include "DialogFixture.h"
-#include "FakeService.h"
-#include "FicheTexts.h"
 #include "QuorvaneContract.h"
-#include "QuorvanePlatform.h"
-#include "ScopedProxyFactory.h"
-#include "SoapFixtures.h"
-#include "StringList.h"
-#include "TestFiles.h"
-#include "UnitFicheQuorvane.h"
-#include "WidgetTestMain.h"
+#include "connector/ConnectorTexts.h"
+#include "dialog/FicheTexts.h"
+#include "dialog/UnitFicheQuorvane.h"
+#include "platform/core/StringList.h"
+#include "simulator/QuorvanePlatform.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/ConfigBuilder.h"
+#include "tests/support/DialogFixture.h"
+#include "tests/support/FakeService.h"
+#include "tests/support/ScopedProxyFactory.h"
+#include "tests/support/SoapFixtures.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WidgetTestMain.h"
 
-#include "BoundedText.h"
-#include "Exception.h"
+#include "platform/core/BoundedText.h"
+#include "platform/core/Exception.h"
 
 #include <QElapsedTimer>
 #include <QFile>

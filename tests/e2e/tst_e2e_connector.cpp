@@ -2,13 +2,13 @@
 // xdg-open catches the configurator page, headless Chromium configures a door on it, xdotool presses a button of the
 // dialog, and the hand-off file is compared byte for byte with the quote that the platform holds.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "ConfigBuilder.h"
-#include "MissingTool.h"
 #include "QuorvaneContract.h"
-#include "QuorvanePlatform.h"
-#include "SoapFixtures.h"
-#include "TestFiles.h"
+#include "simulator/QuorvanePlatform.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/ConfigBuilder.h"
+#include "tests/support/MissingTool.h"
+#include "tests/support/SoapFixtures.h"
+#include "tests/support/TestFiles.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: a FUSE file system over a backing folder whose writes or syncs fail on demand.
 // SPDX-License-Identifier: MIT
-#include "FaultyFileSystem.h"
+#include "tests/faults/FaultyFileSystem.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: a file system that takes writes it has no room for, and fails their sync.
 // SPDX-License-Identifier: MIT
-#include "ThinDisk.h"
+#include "tests/faults/ThinDisk.h"
 
 #include <QFile>
 #include <QProcess>

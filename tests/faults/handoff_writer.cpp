@@ -5,11 +5,11 @@
 //   zembrel_handoff_writer PATH
 //
 // Prints "N" at the Nth time the write asks whether it is still wanted, then "written" at the end.
-#include "LargeQuote.h"
+#include "tests/faults/LargeQuote.h"
 
-#include "BlockingWait.h"
-#include "Exception.h"
-#include "StringList.h"
+#include "platform/core/BlockingWait.h"
+#include "platform/core/Exception.h"
+#include "platform/core/StringList.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel fuzz target: the INI reader on any bytes, with the properties its readers rely on.
 // SPDX-License-Identifier: MIT
-#include "IniFile.h"
+#include "platform/core/IniFile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,11 +1,11 @@
 // ConfigurateurZembrel fuzz target: the SOAP answer reader on any bytes, for operations of each result kind.
 // SPDX-License-Identifier: MIT
-#include "AnswerReader.h"
-#include "Exception.h"
-#include "HttpTransport.h"
-#include "InvRegistry.h"
-#include "SoapTree.h"
-#include "quorvane_plinthor.h"
+#include "platform/core/Exception.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/InvRegistry.h"
+#include "soap/internal/AnswerReader.h"
+#include "soap/internal/HttpTransport.h"
+#include "soap/internal/SoapTree.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // ConfigurateurZembrel fuzz target: the answer tree built with the text decoder beside expat, fed in slices of
 // many sizes, against the tree that expat alone builds from the whole input. Any difference is a finding.
 // SPDX-License-Identifier: MIT
-#include "SoapTreeBuilder.h"
+#include "soap/internal/SoapTreeBuilder.h"
 
 #include <QByteArray>
 

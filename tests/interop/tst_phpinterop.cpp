@@ -1,9 +1,9 @@
 // ConfigurateurZembrel tests: the connector's client against PHP's own SOAP server, an independent peer.
 // SPDX-License-Identifier: MIT
-#include "LoopbackPort.h"
-#include "MissingTool.h"
 #include "QuorvaneContract.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/MissingTool.h"
 
 #include <QFile>
 #include <QJsonArray>

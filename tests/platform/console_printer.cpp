@@ -4,7 +4,7 @@
 // On Windows, --no-console leaves the console the program was given, and --console gives it one (a new one if it
 // had none) whose output code page is CODEPAGE; the standard output stays the pipe it was started with.
 // SPDX-License-Identifier: MIT
-#include "ConsoleOutput.h"
+#include "platform/core/ConsoleOutput.h"
 
 #include <QCoreApplication>
 #include <QStringList>

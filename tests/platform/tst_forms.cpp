@@ -1,9 +1,9 @@
 // ConfigurateurZembrel tests: forms, the application object and the dispatch of event handlers.
 // SPDX-License-Identifier: MIT
-#include "CaptionFit.h"
-#include "Forms.h"
-#include "PlatformCapture.h"
-#include "WidgetTestMain.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/internal/CaptionFit.h"
+#include "tests/support/PlatformCapture.h"
+#include "tests/support/WidgetTestMain.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel tests: the bytes of the hand-off file in the system's 8-bit code page: Windows-1252 on a
 // French Windows (the suite runs under Wine with fr-FR), UTF-8 on Linux; CR LF after every line.
 // SPDX-License-Identifier: MIT
-#include "BlockingWait.h"
-#include "Exception.h"
-#include "StringList.h"
+#include "platform/core/BlockingWait.h"
+#include "platform/core/Exception.h"
+#include "platform/core/StringList.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel: tests of the INI reader.
 // SPDX-License-Identifier: MIT
-#include "Exception.h"
-#include "IniFile.h"
-#include "TestFiles.h"
+#include "platform/core/Exception.h"
+#include "platform/core/IniFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,16 +1,16 @@
 // ConfigurateurZembrel tests: message boxes, the shell's open, the style manager, Qt's French texts, the layout's
 // faces and pictures at the screen's density.
 // SPDX-License-Identifier: MIT
-#include "CommandLine.h"
-#include "Dialogs.h"
-#include "Forms.h"
-#include "Pictures.h"
-#include "PlatformCapture.h"
-#include "Shell.h"
-#include "StyleManager.h"
-#include "SubstituteFonts.h"
-#include "WidgetTestMain.h"
-#include "ZembrelResources.h"
+#include "platform/core/CommandLine.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Shell.h"
+#include "platform/ui/StyleManager.h"
+#include "platform/ui/internal/Pictures.h"
+#include "platform/ui/internal/SubstituteFonts.h"
+#include "resources/ZembrelResources.h"
+#include "tests/support/PlatformCapture.h"
+#include "tests/support/WidgetTestMain.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel tests: Qt's French texts installed without widgets, as zembrel-diag has them, and what Qt
 // then says of a network failure.
 // SPDX-License-Identifier: MIT
-#include "LoopbackPort.h"
-#include "QtTranslation.h"
+#include "platform/core/QtTranslation.h"
+#include "tests/support/LoopbackPort.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // ConfigurateurZembrel tests: the 8-bit form of a text, whole and in slices; a path in the form files open.
 // SPDX-License-Identifier: MIT
-#include "SystemPath.h"
-#include "TextForms.h"
+#include "platform/core/SystemPath.h"
+#include "platform/core/TextForms.h"
 
 #include <QOperatingSystemVersion>
 #include <QTest>

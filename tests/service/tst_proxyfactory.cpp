@@ -1,11 +1,11 @@
 // ConfigurateurZembrel tests: the proxy factory, its defaults and the lifetimes of the objects it hands out.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "InvRegistry.h"
-#include "ProxyFactory.h"
 #include "QuorvaneContract.h"
-#include "SoapFixtures.h"
-#include "quorvane_plinthor.h"
+#include "connector/ProxyFactory.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/InvRegistry.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/SoapFixtures.h"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel tests: what the service unit registers at start-up, and the records' presence flags.
 // SPDX-License-Identifier: MIT
-#include "InvRegistry.h"
 #include "QuorvaneContract.h"
-#include "RemClassRegistry.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/InvRegistry.h"
+#include "soap/RemClassRegistry.h"
 
 #include <QTest>
 

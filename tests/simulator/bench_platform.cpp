@@ -3,8 +3,8 @@
 // 8 concurrent clients, each answer checked; prints total time, sessions per second, median and p95 per session.
 // Not a CTest test: run it by hand (see docs/local-platform.md).
 // SPDX-License-Identifier: MIT
-#include "QuorvanePlatform.h"
-#include "SoapTestClient.h"
+#include "simulator/QuorvanePlatform.h"
+#include "tests/support/SoapTestClient.h"
 
 #include "QuorvaneContract.h"
 

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel tests: the configurator page in headless Chromium, from the URL that getUrlProject answers
 // to the XML that getDataConfigurator answers.
 // SPDX-License-Identifier: MIT
-#include "MissingTool.h"
-#include "QuorvanePlatform.h"
-#include "SoapTestClient.h"
+#include "simulator/QuorvanePlatform.h"
+#include "tests/support/MissingTool.h"
+#include "tests/support/SoapTestClient.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>

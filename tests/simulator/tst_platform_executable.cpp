@@ -1,7 +1,7 @@
 // ConfigurateurZembrel tests: the quorvane-plateforme executable, as scripts and people start it.
 // SPDX-License-Identifier: MIT
-#include "SoapTestClient.h"
-#include "TestFiles.h"
+#include "tests/support/SoapTestClient.h"
+#include "tests/support/TestFiles.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>

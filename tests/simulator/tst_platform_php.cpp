@@ -1,8 +1,8 @@
 // ConfigurateurZembrel tests: PHP's SoapClient, an independent SOAP stack, against the local platform.
 // SPDX-License-Identifier: MIT
-#include "MissingTool.h"
 #include "QuorvaneContract.h"
-#include "QuorvanePlatform.h"
+#include "simulator/QuorvanePlatform.h"
+#include "tests/support/MissingTool.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>

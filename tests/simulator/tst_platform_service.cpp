@@ -1,9 +1,9 @@
 // ConfigurateurZembrel tests: the local platform's service, endpoint and site driven directly, with no server.
 // SPDX-License-Identifier: MIT
-#include "ConfiguratorSite.h"
-#include "PlatformService.h"
-#include "SoapEndpoint.h"
-#include "SoapTestClient.h"
+#include "simulator/ConfiguratorSite.h"
+#include "simulator/PlatformService.h"
+#include "simulator/SoapEndpoint.h"
+#include "tests/support/SoapTestClient.h"
 
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>

@@ -1,9 +1,9 @@
 // ConfigurateurZembrel tests: the local platform on the wire, driven by hand-written envelopes.
 // SPDX-License-Identifier: MIT
 #include "QuorvaneContract.h"
-#include "QuorvanePlatform.h"
-#include "SoapTestClient.h"
-#include "TestFiles.h"
+#include "simulator/QuorvanePlatform.h"
+#include "tests/support/SoapTestClient.h"
+#include "tests/support/TestFiles.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>

@@ -1,10 +1,10 @@
 // ConfigurateurZembrel tests: an answer fed to the tree builder in pieces, and the same answer read by expat alone.
 // SPDX-License-Identifier: MIT
-#include "AnswerPieces.h"
+#include "tests/soap/AnswerPieces.h"
 
-#include "SingleByteEncodings.h"
-#include "SoapNames.h"
-#include "SoapTreeBuilder.h"
+#include "soap/internal/SingleByteEncodings.h"
+#include "soap/internal/SoapNames.h"
+#include "soap/internal/SoapTreeBuilder.h"
 
 #include <QHash>
 #include <QMap>

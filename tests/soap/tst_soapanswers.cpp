@@ -1,13 +1,13 @@
 // ConfigurateurZembrel tests: answers and faults as the service may write them, read through the real stack.
 // SPDX-License-Identifier: MIT
-#include "AnswerPieces.h"
-#include "CapturingServer.h"
 #include "QuorvaneContract.h"
-#include "SoapErrors.h"
-#include "SoapFixtures.h"
-#include "SoapTree.h"
-#include "SoapTreeBuilder.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/SoapTree.h"
+#include "soap/internal/SoapTreeBuilder.h"
+#include "tests/soap/AnswerPieces.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/SoapFixtures.h"
 
 #include <QTest>
 

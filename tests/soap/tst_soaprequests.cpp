@@ -1,11 +1,11 @@
 // ConfigurateurZembrel tests: the form of every request on the wire, read back with an XML reader.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "EnvelopeInspector.h"
 #include "QuorvaneContract.h"
-#include "SoapErrors.h"
-#include "SoapFixtures.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/SoapErrors.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/EnvelopeInspector.h"
+#include "tests/support/SoapFixtures.h"
 
 #include <QTest>
 

@@ -1,14 +1,14 @@
 // ConfigurateurZembrel tests: the name that a service's certificate must bear, over real TLS on 127.0.0.1.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "CertificateNames.h"
-#include "MissingTool.h"
 #include "QuorvaneContract.h"
-#include "SoapErrors.h"
-#include "SoapFixtures.h"
-#include "TestCertificates.h"
-#include "TlsFrontServer.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/SoapErrors.h"
+#include "soap/internal/CertificateNames.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/MissingTool.h"
+#include "tests/support/SoapFixtures.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TlsFrontServer.h"
 
 #include <QSslConfiguration>
 #include <QSslSocket>

@@ -1,11 +1,11 @@
 // ConfigurateurZembrel tests: transport failures, redirects, idle limit and the WSDL mode of the proxy.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
-#include "LoopbackPort.h"
 #include "QuorvaneContract.h"
-#include "SoapErrors.h"
-#include "SoapFixtures.h"
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
+#include "soap/SoapErrors.h"
+#include "tests/support/CapturingServer.h"
+#include "tests/support/LoopbackPort.h"
+#include "tests/support/SoapFixtures.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: the conversion of a long UTF-8 text that gives its bytes back as it goes.
 // SPDX-License-Identifier: MIT
-#include "Utf8Text.h"
+#include "soap/internal/Utf8Text.h"
 
 #include <QTest>
 

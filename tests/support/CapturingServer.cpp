@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: an HTTP server on 127.0.0.1 that records what it receives and plays canned replies.
 // SPDX-License-Identifier: MIT
-#include "CapturingServer.h"
+#include "tests/support/CapturingServer.h"
 
 #include <QPointer>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: the configuration file a host writes, built key by key.
 // SPDX-License-Identifier: MIT
-#include "ConfigBuilder.h"
+#include "tests/support/ConfigBuilder.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel tests: a quote dialog started on files of its own, with its boxes and browser captured.
 // SPDX-License-Identifier: MIT
-#include "DialogFixture.h"
+#include "tests/support/DialogFixture.h"
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QApplication>
 #include <QTest>

@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "PlatformCapture.h"
-#include "UnitFicheQuorvane.h"
+#include "dialog/UnitFicheQuorvane.h"
+#include "tests/support/PlatformCapture.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: reads a SOAP request back with QXmlStreamReader, for checks on its form.
 // SPDX-License-Identifier: MIT
-#include "EnvelopeInspector.h"
+#include "tests/support/EnvelopeInspector.h"
 
 #include <QXmlStreamReader>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: the web service in the process, each operation answered by a function of the test.
 // SPDX-License-Identifier: MIT
-#include "FakeService.h"
+#include "tests/support/FakeService.h"
 
 using namespace NS_quorvane_plinthor;
 using namespace Qt::Literals::StringLiterals;

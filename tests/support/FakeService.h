@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "quorvane_plinthor.h"
+#include "service/quorvane_plinthor.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: a port of 127.0.0.1 to which a connection is refused.
 // SPDX-License-Identifier: MIT
-#include "LoopbackPort.h"
+#include "tests/support/LoopbackPort.h"
 
 #include <QTcpServer>
 

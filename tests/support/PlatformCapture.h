@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Dialogs.h"
-#include "Shell.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Shell.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: the connector's proxy factory replaced for one scope, each call recorded.
 // SPDX-License-Identifier: MIT
-#include "ScopedProxyFactory.h"
+#include "tests/support/ScopedProxyFactory.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ProxyFactory.h"
+#include "connector/ProxyFactory.h"
 
 #include <QList>
 

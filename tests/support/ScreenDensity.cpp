@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: rows of one test function checked at several screen densities.
 // SPDX-License-Identifier: MIT
-#include "ScreenDensity.h"
+#include "tests/support/ScreenDensity.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: answers as a PHP SOAP server writes them, for the capturing server to play.
 // SPDX-License-Identifier: MIT
-#include "SoapFixtures.h"
+#include "tests/support/SoapFixtures.h"
 
 namespace SoapFixtures {
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "CapturingServer.h"
+#include "tests/support/CapturingServer.h"
 
 #include <QByteArray>
 #include <QString>

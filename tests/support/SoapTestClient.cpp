@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: a raw SOAP client for the local platform, on QNetworkAccessManager and fixture files.
 // SPDX-License-Identifier: MIT
-#include "SoapTestClient.h"
+#include "tests/support/SoapTestClient.h"
 
 #include "QuorvaneContract.h"
 

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel tests: a certificate authority of the test's own and the server certificates it signs.
 // SPDX-License-Identifier: MIT
-#include "TestCertificates.h"
+#include "tests/support/TestCertificates.h"
 
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: whole files written and read back in one call.
 // SPDX-License-Identifier: MIT
-#include "TestFiles.h"
+#include "tests/support/TestFiles.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 // ConfigurateurZembrel tests: TLS on 127.0.0.1 in front of a recording HTTP server.
 // SPDX-License-Identifier: MIT
-#include "TlsFrontServer.h"
+#include "tests/support/TlsFrontServer.h"
 
-#include "CapturingServer.h"
+#include "tests/support/CapturingServer.h"
 
 #include <QPointer>
 #include <QSslSocket>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel tests: whether the Windows build runs under Wine rather than on Windows.
 // SPDX-License-Identifier: MIT
-#include "UnderWine.h"
+#include "tests/support/UnderWine.h"
 
 namespace TestSystem {
 

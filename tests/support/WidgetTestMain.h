@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "Forms.h"
+#include "platform/ui/Forms.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: what the hand-off file's path names before the program writes there.
 // SPDX-License-Identifier: MIT
-#include "HandOffTarget.h"
+#include "platform/core/internal/HandOffTarget.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: a file written with the system's own calls, for the hand-off file (POSIX).
 // SPDX-License-Identifier: MIT
-#include "SystemFile.h"
+#include "platform/core/internal/SystemFile.h"
 
 #include <QFile>
 #include <QFileInfo>

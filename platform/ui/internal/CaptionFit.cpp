@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: captions that fit their fixed-size controls with the metrics of the running system.
 // SPDX-License-Identifier: MIT
-#include "CaptionFit.h"
+#include "platform/ui/internal/CaptionFit.h"
 
 #include <QFontMetrics>
 #include <QLabel>

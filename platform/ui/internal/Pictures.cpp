@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: pictures drawn at the density of the screen they are shown on.
 // SPDX-License-Identifier: MIT
-#include "Pictures.h"
+#include "platform/ui/internal/Pictures.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // ConfigurateurZembrel: the faces the dialog's layout is measured in.
 // SPDX-License-Identifier: MIT
-#include "SubstituteFonts.h"
+#include "platform/ui/internal/SubstituteFonts.h"
 
 #include <QFile>
 #include <QFont>
