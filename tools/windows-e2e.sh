@@ -21,49 +21,10 @@ platform_program=$(readlink -f "$2")
 linux_connector=$(readlink -f "$3")
 screenshot=${4:-}
 
-# Every step has a limit, so that a hung Wine ends the run instead of eating CI's time.
-readonly StepLimit=60
-
-work=$(mktemp -d)
-pids=()
-say() { printf 'windows-e2e: %s\n' "$*"; }
-fail() {
-    printf 'windows-e2e: FAILED: %s\n' "$*" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
-    done
-    exit 1
-}
-finish() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    zembrel_wine_stop
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-# The platform and the Xvfb of this run only, under its own Wine prefix.
-export ZEMBREL_WINE_HOME=${ZEMBREL_WINE_HOME:-$work/wine}
-source "$ZEMBREL_ROOT/tools/common.sh"
-source "$ZEMBREL_ROOT/tools/wine-common.sh"
-trap finish EXIT
-
-# A display of its own at the 96 pixels per inch the layout was drawn at.
-zembrel_start_xvfb "$work" 800x500x24 || fail "Xvfb did not start"
-pids+=("$ZEMBREL_XVFB_PID")
-
-say "preparing the Wine prefix and unpacking the zip"
-zembrel_wine_prefix >"$work/wineboot.log" 2>&1 || fail "the Wine prefix could not be made"
-mkdir -p "$work/app"
-unzip -q "$zip" -d "$work/app"
+ZEMBREL_RUN_NAME=windows-e2e
+source "$ZEMBREL_ROOT/tools/wine-zip-run.sh"
 exe=$work/app/ConfigurateurZembrel/ConfigurateurZembrel.exe
 [ -f "$exe" ] || fail "the zip holds no ConfigurateurZembrel/ConfigurateurZembrel.exe"
-# One wine server for the run; its services start once, away from the checks.
-wineserver -p
-zembrel_wine_bounded "$StepLimit" wine cmd /c exit >/dev/null 2>&1 || true
 
 # Wine's shell opens web pages with xdg-open, as the Linux connector does: the recording one writes the address
 # down instead.

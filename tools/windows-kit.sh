@@ -17,47 +17,12 @@ ZEMBREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 zip=$(readlink -f "$1")
 platform_program=$(readlink -f "$2")
 
-readonly StepLimit=60
-
-work=$(mktemp -d)
-pids=()
-say() { printf 'windows-kit: %s\n' "$*"; }
-fail() {
-    printf 'windows-kit: FAILED: %s\n' "$*" >&2
-    for log in "$work"/*.log; do
-        [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
-    done
-    exit 1
-}
-finish() {
-    local pid
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    zembrel_wine_stop
-    for pid in "${pids[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-export ZEMBREL_WINE_HOME=${ZEMBREL_WINE_HOME:-$work/wine}
-source "$ZEMBREL_ROOT/tools/common.sh"
-source "$ZEMBREL_ROOT/tools/wine-common.sh"
-trap finish EXIT
-
-zembrel_start_xvfb "$work" 800x500x24 || fail "Xvfb did not start"
-pids+=("$ZEMBREL_XVFB_PID")
-
-say "preparing the Wine prefix and unpacking the zip"
-zembrel_wine_prefix >"$work/wineboot.log" 2>&1 || fail "the Wine prefix could not be made"
-mkdir -p "$work/app"
-unzip -q "$zip" -d "$work/app"
+ZEMBREL_RUN_NAME=windows-kit
+source "$ZEMBREL_ROOT/tools/wine-zip-run.sh"
 kit=$work/app/ConfigurateurZembrel/kit
 for file in exemple.ini hote-exemple.cmd hote-exemple.ps1 lire-retour.js; do
     [ -s "$kit/$file" ] || fail "the zip holds no ConfigurateurZembrel/kit/$file"
 done
-wineserver -p
-zembrel_wine_bounded "$StepLimit" wine cmd /c exit >/dev/null 2>&1 || true
 
 # Wine's shell opens web pages with xdg-open: the recording one writes the address down instead.
 zembrel_recording_shell "$work"
