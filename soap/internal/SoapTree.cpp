@@ -3,6 +3,7 @@
 #include "soap/internal/SoapTree.h"
 
 #include "soap/SoapErrors.h"
+#include "soap/internal/MemoryRelease.h"
 #include "soap/internal/SoapTreeBuilder.h"
 #include "soap/internal/Utf8Text.h"
 
@@ -67,8 +68,11 @@ void collectText(const SoapElement &element, QString &out, const SoapElement &ow
             collectText(*child, out, owner);
         }
         appendOwn(element.convertedBytes + element.text.size());
+        const bool large = element.text.capacity() + 2 * element.convertedText.capacity() >= LargeText;
         element.text = QByteArray();
         element.convertedText = QString();
+        if (large)
+            MemoryRelease::giveBack();
     }
     if (&element != &owner) {
         element.allText.reset();
