@@ -15,7 +15,7 @@ void giveBack()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-    // Elsewhere (the Windows heap) a buffer this large has pages of its own, returned when it is freed.
+    // Elsewhere nothing: the Windows heap commonly maps a block of a MiB or more on its own and unmaps it when freed.
 }
 
 } // namespace MemoryRelease
