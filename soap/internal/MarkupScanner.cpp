@@ -25,6 +25,8 @@ MarkupScanner::Kind MarkupScanner::kindOf(QByteArrayView head)
         return Kind::Instruction;
     if (head[1] != '!')
         return Kind::Tag;
+    if (head.size() >= 4 && head[2] == '-' && head[3] == '-')
+        return Kind::Comment; // the most frequent after tags, told without a comparison
     for (const QByteArrayView opening : {CommentOpening, CdataOpening}) {
         if (head.size() < opening.size() && opening.startsWith(head))
             return Kind::Unknown;

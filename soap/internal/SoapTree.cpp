@@ -3,6 +3,7 @@
 #include "soap/internal/SoapTree.h"
 
 #include "soap/SoapErrors.h"
+#include "soap/internal/MemoryRelease.h"
 #include "soap/internal/SoapTreeBuilder.h"
 #include "soap/internal/Utf8Text.h"
 
@@ -34,6 +35,19 @@ struct Utf16Cursor
         return chars;
     }
 };
+
+// An upper bound on the UTF-16 code units of the element's text and its descendants': a UTF-8 byte makes at most one.
+qsizetype textUnitsAtMost(const SoapElement &element)
+{
+    if (element.allText)
+        return element.allText->size();
+    if (element.textOwner)
+        return element.textLength;
+    qsizetype units = element.convertedText.size() + element.text.size();
+    for (const auto &child : element.children)
+        units += textUnitsAtMost(*child);
+    return units;
+}
 
 // Appends the element's text and its descendants' to `out`, in document order, and gives their storage back: each
 // descendant's text is then read from `owner`'s. Only called on trees of bounded depth.
@@ -67,8 +81,11 @@ void collectText(const SoapElement &element, QString &out, const SoapElement &ow
             collectText(*child, out, owner);
         }
         appendOwn(element.convertedBytes + element.text.size());
+        const bool large = element.text.capacity() + 2 * element.convertedText.capacity() >= LargeText;
         element.text = QByteArray();
         element.convertedText = QString();
+        if (large)
+            MemoryRelease::giveBack();
     }
     if (&element != &owner) {
         element.allText.reset();
@@ -102,8 +119,12 @@ QString SoapElement::textContent() const
     } else {
         // Converted straight into one string, each piece's storage given back as it is added: the texts of many
         // children are not held twice, nor once more as UTF-8.
+        // Its room at once: grown piece by piece, it would be copied, and leave its earlier room behind, while the
+        // tree still holds the texts.
         QString out;
+        out.reserve(textUnitsAtMost(*this));
         collectText(*this, out, *this);
+        out.squeeze(); // in place: the C library shrinks a block without a copy
         allText = std::move(out);
     }
     return *allText;

@@ -121,9 +121,11 @@ struct SoapTreeBuilder::State
     ColumnShift passedShift;
     // Where the bytes given to expat end, in expat's lines and columns, counted here: expat may report the last tag
     // only once more bytes follow it, and tells its position reliably only inside its events.
+    // Counted when a run of text needs them, over the bytes that waited in `pending` since, in one pass.
     qint64 fedLine = 1;
     qint64 fedColumn = 0;
     bool fedEndsInCr = false;
+    qsizetype countedInPending = 0; // how much of `pending` fedLine and fedColumn already count
 
     // How the bytes are split between expat and the text decoder.
     enum class Scan {
@@ -229,6 +231,7 @@ struct SoapTreeBuilder::State
         feedPending();
         if (refused)
             return;
+        countPending();
         ColumnShift shift = passedShift;
         for (const Run &run : runs)
             addShift(shift, run); // the runs before this one; this one has not ended
@@ -241,6 +244,7 @@ struct SoapTreeBuilder::State
     // At the end of a run of text, before expat is given the markup after it.
     void noteRunEnd(Run &run)
     {
+        countPending();
         run.ended = true;
         run.fedLine = fedLine;
         run.fedColumn = fedColumn;
@@ -251,19 +255,34 @@ struct SoapTreeBuilder::State
     // Counts lines and columns as expat does: CR LF, CR and LF end a line, a character is one column.
     void countFed(QByteArrayView bytes)
     {
-        if (bytes.isEmpty())
-            return;
-        const qsizetype lastEnd = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
-        if (lastEnd >= 0) {
-            qint64 ends = bytes.count('\n') + bytes.count('\r') - bytes.count("\r\n");
-            if (fedEndsInCr && bytes.front() == '\n')
-                --ends;
-            fedLine += ends;
-            fedColumn = 0;
+        qint64 line = fedLine;
+        qint64 column = fedColumn;
+        bool afterCr = fedEndsInCr;
+        for (const char c : bytes) {
+            if (c == '\n') {
+                line += !afterCr;
+                column = 0;
+                afterCr = false;
+            } else if (c == '\r') {
+                ++line;
+                column = 0;
+                afterCr = true;
+            } else {
+                column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+                afterCr = false;
+            }
         }
-        for (const char c : bytes.sliced(lastEnd + 1))
-            fedColumn += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        fedEndsInCr = bytes.back() == '\r';
+        fedLine = line;
+        fedColumn = column;
+        fedEndsInCr = afterCr;
+    }
+
+    // Brings the count up to the end of what waits for expat. Only text decoded here shifts expat's columns.
+    void countPending()
+    {
+        if (scan != Scan::ParserOnly)
+            countFed(QByteArrayView(pending.data(), qsizetype(pending.size())).sliced(countedInPending));
+        countedInPending = qsizetype(pending.size());
     }
 
     // Every event notes where it ended, so that markup that never ends can be told after each piece.
@@ -473,7 +492,15 @@ struct SoapTreeBuilder::State
             return;
         QByteArray &into = open.back()->text;
         makeRoom(into, size);
-        into.append(text, size);
+        const qsizetype at = into.size();
+        if (size <= ShortText && into.capacity() - at >= size && into.isDetached()) {
+            // Most are short (a line end, a reference, a few letters between two items of markup): no general
+            // insertion for them when the room is there.
+            into.resize(at + size);
+            std::memcpy(into.data() + at, text, size_t(size));
+        } else {
+            into.append(text, size);
+        }
     }
 
     // A text about to grow large is given room at once for what the rest of the body can hold, instead of being
@@ -511,10 +538,11 @@ struct SoapTreeBuilder::State
     void parse(QByteArrayView bytes)
     {
         fed += bytes.size();
-        if (scan != Scan::ParserOnly)
-            countFed(bytes); // only text decoded here shifts expat's columns
-        if (pending.empty() && bytes.size() >= ParserBatch && itemStart < 0)
+        if (pending.empty() && bytes.size() >= ParserBatch && itemStart < 0) {
+            if (scan != Scan::ParserOnly)
+                countFed(bytes);
             return feed(bytes);
+        }
         pending.append(bytes.data(), size_t(bytes.size()));
         if (qsizetype(pending.size()) >= ParserBatch && itemStart < 0)
             flush();
@@ -524,6 +552,8 @@ struct SoapTreeBuilder::State
     {
         if (pending.empty())
             return;
+        countPending();
+        countedInPending = 0;
         feed(QByteArrayView(pending.data(), qsizetype(pending.size())));
         // A long item leaves no large buffer behind.
         if (qsizetype(pending.capacity()) > 4 * ParserBatch)
@@ -563,6 +593,8 @@ struct SoapTreeBuilder::State
     void feedPending()
     {
         const QByteArray held = QByteArray(pending.data(), itemStart < 0 ? qsizetype(pending.size()) : itemStart);
+        countPending();
+        countedInPending = 0;
         pending.clear();
         itemStart = -1;
         feed(held);

@@ -22,7 +22,8 @@
 //   bench_soap_session compressed ENCODING MB    getDataConfigurator answered by a server in this process with a quote
 //                                                of MB megabytes, sent gzip-encoded (gzip; gzip-repetitive: the same
 //                                                line throughout, which compresses a thousand times) or as it is
-//                                                (plain); prints
+//                                                (plain), or as children of 1 MiB of text sent as they are
+//                                                (plain-children); prints
 //                                                the peak resident memory of the call alone ("call_peak_kib")
 // Prints "calls_ms <milliseconds>" for the timed part; a retrieval also prints "read_ms" and "read_peak_kib", the
 // time and the peak resident memory up to the quote's text in hand, before the hand-off file is written. Exits 1
@@ -195,6 +196,13 @@ int compressedQuote(const QString &encoding, qint64 megabytes)
             const qsizetype end = whole.indexOf("</return>");
             const QByteArray line = whole.sliced(start, whole.indexOf('\n', start) + 1 - start);
             reply.streamed = CannedReply::Streamed {whole.first(start), line, megabytes * 1'000'000, whole.sliced(end)};
+        } else if (encoding == u"plain-children") {
+            // The quote as children of 1 MiB of text, as many as fit in MB megabytes.
+            const QByteArray whole = quoteAnswer(0);
+            const qsizetype start = whole.indexOf("<return>") + 8;
+            const QByteArray child = "<c>" + QByteArray(1024 * 1024, 'x') + "</c>";
+            const qint64 bytes = megabytes * 1'000'000 / child.size() * child.size();
+            reply.streamed = CannedReply::Streamed {whole.first(start), child, bytes, whole.sliced(start)};
         } else {
             fail("unknown encoding");
         }
