@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: MIT
 #include "soap/internal/SoapTree.h"
 
+#include "platform/core/MemoryRelease.h"
 #include "soap/SoapErrors.h"
-#include "soap/internal/MemoryRelease.h"
 #include "soap/internal/SoapTreeBuilder.h"
 #include "soap/internal/Utf8Text.h"
 
@@ -85,7 +85,7 @@ void collectText(const SoapElement &element, QString &out, const SoapElement &ow
         element.text = QByteArray();
         element.convertedText = QString();
         if (large)
-            MemoryRelease::giveBack();
+            Platform::giveBackFreedMemory();
     }
     if (&element != &owner) {
         element.allText.reset();

@@ -33,7 +33,7 @@ set(may_app dialog connector service soap platform/ui platform/core resources co
 set(may_diag connector platform/core contract)
 set(may_simulator contract)
 
-set(system_test "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!].*(Q_OS_[A-Z0-9_]+|_WIN32|_WIN64|__WIN32__|__linux__|__linux|__unix__|__APPLE__|__MACH__|_MSC_VER|__MINGW32__|__MINGW64__|__CYGWIN__|__FreeBSD__)")
+set(system_test "^[ \t]*#[ \t]*(if|ifdef|ifndef|elif)[ \t(!].*(Q_OS_[A-Z0-9_]+|_WIN32|_WIN64|__WIN32__|__linux__|__linux|__unix__|__APPLE__|__MACH__|_MSC_VER|__MINGW32__|__MINGW64__|__CYGWIN__|__FreeBSD__|__GLIBC__)")
 
 # The layer of a path from the repository: its longest folder among the layers, or empty.
 function(layer_of path out)
