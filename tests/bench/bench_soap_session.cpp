@@ -36,6 +36,7 @@
 #include "soap/InvRegistry.h"
 #include "soap/internal/Envelope.h"
 #include "tests/support/CapturingServer.h"
+#include "tests/support/GzipMember.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -138,36 +139,6 @@ CannedReply hostileAnswer(const QString &shape)
     return reply;
 }
 
-quint32 crc32Of(QByteArrayView data)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t {};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : data)
-        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-// One gzip member: qCompress's zlib stream without its length, header and checksum is the deflate data gzip wraps.
-QByteArray gzipped(const QByteArray &data)
-{
-    const QByteArray zlib = qCompress(data, 6);
-    QByteArray out = QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10) + zlib.sliced(6, zlib.size() - 10);
-    for (const quint32 value : {crc32Of(data), quint32(data.size())}) {
-        for (int i = 0; i < 4; ++i)
-            out += char((value >> (8 * i)) & 0xFF);
-    }
-    return out;
-}
-
 // A quote as the platform escapes it, about `bytes` long, numbered lines so that it does not compress to nothing.
 QByteArray quoteAnswer(qint64 bytes, bool numbered = true)
 {
@@ -188,7 +159,7 @@ int compressedQuote(const QString &encoding, qint64 megabytes)
         // The plain answer is made while it is sent, so that the server does not hold it.
         CannedReply reply = CannedReply::xml({});
         if (encoding == u"gzip" || encoding == u"gzip-repetitive") {
-            reply.body = gzipped(quoteAnswer(megabytes * 1'000'000, encoding == u"gzip"));
+            reply.body = GzipMember::of(quoteAnswer(megabytes * 1'000'000, encoding == u"gzip"), 6);
             reply.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
         } else if (encoding == u"plain") {
             const QByteArray whole = quoteAnswer(100'000);

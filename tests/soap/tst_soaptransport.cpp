@@ -4,6 +4,7 @@
 #include "service/quorvane_plinthor.h"
 #include "soap/SoapErrors.h"
 #include "tests/support/CapturingServer.h"
+#include "tests/support/GzipMember.h"
 #include "tests/support/LoopbackPort.h"
 #include "tests/support/SoapFixtures.h"
 
@@ -51,42 +52,6 @@ QString transportErrorOf(const std::function<void()> &call)
         return u"other error: "_s + e.Message();
     }
     return u"no error"_s;
-}
-
-quint32 crc32Of(QByteArrayView data)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t {};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (char byte : data)
-        crc = table[(crc ^ quint8(byte)) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
-QByteArray littleEndian32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = char((value >> (8 * i)) & 0xFF);
-    return bytes;
-}
-
-// One gzip member (RFC 1952): qCompress's zlib stream without its length, header and checksum is the raw deflate
-// data that gzip wraps.
-QByteArray gzipped(const QByteArray &data, bool wrongCrc = false)
-{
-    const QByteArray zlib = qCompress(data, 9);
-    const QByteArray deflated = zlib.sliced(4 + 2, zlib.size() - 4 - 2 - 4);
-    return QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\xff", 10) + deflated
-        + littleEndian32(crc32Of(data) ^ (wrongCrc ? 1u : 0u)) + littleEndian32(quint32(data.size()));
 }
 
 } // namespace
@@ -722,7 +687,7 @@ private Q_SLOTS:
         const QByteArray envelope = SoapFixtures::answer("save", "<return>@</return>", TypeNs);
         const qsizetype at = envelope.indexOf('@');
         const QByteArray small = SoapFixtures::answer("save", "<return>DEV-1</return>", TypeNs);
-        QTest::newRow("gzip-small") << QByteArray("gzip") << gzipped(small) << qint64(5) << QString();
+        QTest::newRow("gzip-small") << QByteArray("gzip") << GzipMember::of(small) << qint64(5) << QString();
         QTest::newRow("deflate-small") << QByteArray("deflate") << qCompress(small).sliced(4) << qint64(5) << QString();
         {
             // 60 MB of text that compresses far better than 40:1, as a repetitive quote does.
@@ -733,7 +698,7 @@ private Q_SLOTS:
                 quote += "ligne de devis : porte de garage ; ";
             const qint64 chars = quote.size() - at;
             quote += envelope.sliced(at + 1);
-            const QByteArray wire = gzipped(quote);
+            const QByteArray wire = GzipMember::of(quote);
             QVERIFY2(quote.size() / wire.size() > 40, qPrintable(QString::number(quote.size() / wire.size())));
             QTest::newRow("gzip-60-MB-ratio-over-40") << QByteArray("gzip") << wire << chars << QString();
         }
@@ -742,24 +707,24 @@ private Q_SLOTS:
             constexpr qint64 Member = 1024 * 1024;
             QByteArray first = envelope.first(at);
             first += QByteArray(Member - first.size(), 'a');
-            const QByteArray next = gzipped(QByteArray(Member, 'a'));
-            QByteArray wire = gzipped(first);
+            const QByteArray next = GzipMember::of(QByteArray(Member, 'a'));
+            QByteArray wire = GzipMember::of(first);
             for (int i = 1; i < 5 * 1024; ++i)
                 wire += next;
             QTest::newRow("gzip-bomb-5-GiB")
                 << QByteArray("gzip") << wire << qint64(-1) << SoapErrors::answerTooLarge(u"@"_s, 100);
         }
-        QByteArray corrupt = gzipped(small);
+        QByteArray corrupt = GzipMember::of(small);
         for (qsizetype i = 12; i < corrupt.size() - 8; i += 3)
             corrupt[i] = char(corrupt[i] ^ 0x5A);
         QTest::newRow("gzip-corrupt") << QByteArray("gzip") << corrupt << qint64(-1)
                                       << SoapErrors::compressedAnswerUnreadable(
                                              u"@"_s, SoapErrors::compressionCorrupt());
-        QTest::newRow("gzip-bad-crc") << QByteArray("gzip") << gzipped(small, true) << qint64(-1)
+        QTest::newRow("gzip-bad-crc") << QByteArray("gzip") << GzipMember::of(small, 9, true) << qint64(-1)
                                       << SoapErrors::compressedAnswerUnreadable(
                                              u"@"_s, SoapErrors::compressionCorrupt());
         QTest::newRow("gzip-listed-twice")
-            << QByteArray("gzip, gzip") << gzipped(gzipped(small)) << qint64(-1)
+            << QByteArray("gzip, gzip") << GzipMember::of(GzipMember::of(small)) << qint64(-1)
             << SoapErrors::compressedAnswerUnreadable(u"@"_s, SoapErrors::compressionStacked(u"gzip, gzip"_s));
         QTest::newRow("unknown-encoding")
             << QByteArray("compress") << small << qint64(-1)
