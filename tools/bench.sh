@@ -12,7 +12,7 @@ zembrel_install_missing
 build="build-release"
 # Only what the benchmarks run (preset release), so that a suite being written elsewhere does not stop them.
 zembrel_build_targets release ConfigurateurZembrel zembrel-diag quorvane-plateforme bench_soap_session \
-    bench_answerreader bench_minimal_window zembrel_first_paint_marker
+    bench_answerreader bench_minimal_window zembrel_first_paint_marker zembrel_retrieval_click
 
 work=$(mktemp -d)
 finish() {

@@ -3,7 +3,8 @@
 # beside PHP's and the refusals of answers ended by closing the connection; prints Markdown tables.
 # Run by tools/bench.sh, which builds the programs and provides a display; by hand:
 #   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000]
-#       [--only session,retrieval,growth,hostile,shapes,startup,diag,closing] [--growth-runs 5] [--closing-calls 1000] [--shape-runs 3]
+#       [--only session,retrieval,dialog,growth,hostile,shapes,startup,diag,closing] [--growth-runs 5]
+#       [--closing-calls 1000] [--shape-runs 3] [--dialog-runs 11]
 #       [--baseline OTHER_BUILD_DIR]
 # --baseline names a build of another version of the connector, whose bench_soap_session runs beside this one in the
 # retrieval and growth tables (the same platform, the same requests).
@@ -167,9 +168,46 @@ def session_benchmark(build, runs, work, envelopes):
         platform.stop()
 
 
-def retrieval_benchmark(build, runs, work, envelopes, quote_bytes, baseline=None, suds=True):
+def dialog_command(build, work, endpoint, handoff):
+    """The connector itself in create mode on the local platform, with what makes it click « Récupérer le devis » once
+    its session is open: answers (command, environment, the file whose creation says the browser was asked to open)."""
+    shims = os.path.join(work, "shims")
+    os.makedirs(shims, exist_ok=True)
+    ready = os.path.join(work, "browser-opened")
+    with open(os.path.join(shims, "xdg-open"), "w") as f:
+        f.write("#!/bin/sh\n: > '%s'\n" % ready)
+    os.chmod(os.path.join(shims, "xdg-open"), 0o755)
+    config = os.path.join(work, "dialog.ini")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write("[General]\nVersion=1\nModeInsert=1\nFnsCode=AF\n\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
+                "MotDePasse=demo\n\n[Update]\nDevisId=\nDevisRef=\n\n[Service]\nAdresse=%s\n" % endpoint)
+    env = dict(os.environ, LD_PRELOAD=os.path.join(build, "bench", "libzembrel_retrieval_click.so"),
+               QT_QPA_PLATFORM="xcb", ZEMBREL_BENCH_READY=ready, PATH=shims + os.pathsep + os.environ["PATH"])
+    return [os.path.join(build, "bin", "ConfigurateurZembrel"), handoff, config], env, ready
+
+
+def run_dialog(command, env, ready):
+    """One run of the dialog: answers (ms from the click to the application's quitting, peak resident KiB)."""
+    if os.path.exists(ready):
+        os.unlink(ready)
+    memory_file = tempfile.NamedTemporaryFile(prefix="bench-mem-", delete=False)
+    memory_file.close()
+    done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", memory_file.name] + command, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env, timeout=300)
+    with open(memory_file.name) as f:
+        peak = int(f.read().split()[-1])
+    os.unlink(memory_file.name)
+    err = done.stderr.decode(errors="replace")
+    match = re.search(r"retrieval_ns (\d+) (\d+)", err)
+    if done.returncode != 0 or not match or match.group(1) == "0":
+        fail("the dialog did not retrieve the quote (%d): %s" % (done.returncode, err[-2000:]))
+    return (int(match.group(2)) - int(match.group(1))) / 1e6, peak
+
+
+def retrieval_benchmark(build, runs, work, envelopes, quote_bytes, baseline=None, suds=True, dialog=False):
     """Answers, per client: the timed part in ms, the peak resident KiB, and for the connectors the time and peak up to
-    the quote's text in hand (before the hand-off file)."""
+    the quote's text in hand (before the hand-off file). The lists hold one figure per run, in the same order for
+    every client. With `dialog`, the connector's own program takes its turn among them."""
     platform = Platform(build, "--scenario", "gros-xml", "--taille-xml", str(quote_bytes))
     try:
         handoff = os.path.join(work, "retour.xml")
@@ -177,6 +215,8 @@ def retrieval_benchmark(build, runs, work, envelopes, quote_bytes, baseline=None
             "connector": [os.path.join(build, "bench", "bench_soap_session"), "retrieve", platform.endpoint, handoff],
             "php": ["php", os.path.join(HERE, "peers", "soap_peer.php"), "retrieve", platform.wsdl, handoff],
         }
+        if dialog:
+            peers["dialog"] = dialog_command(build, work, platform.endpoint, handoff)
         if baseline:
             peers["before"] = [os.path.join(baseline, "bench", "bench_soap_session"), "retrieve", platform.endpoint,
                                handoff]
@@ -207,6 +247,10 @@ def retrieval_benchmark(build, runs, work, envelopes, quote_bytes, baseline=None
                     size = os.path.getsize(handoff)
                     if size < quote_bytes:
                         fail("curl wrote %d bytes" % size)
+                elif name == "dialog":
+                    i, kib = run_dialog(*peers[name])
+                    if os.path.getsize(handoff) != quote_bytes + 2:
+                        fail("the dialog wrote %d bytes, not %d" % (os.path.getsize(handoff), quote_bytes + 2))
                 else:
                     _, out, kib = run_timed(peers[name], memory=True)
                     i = calls_ms(out)
@@ -416,7 +460,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--quote-bytes", type=int, default=50_000_000)
-    parser.add_argument("--only", default="session,retrieval,growth,hostile,shapes,startup,diag,closing")
+    parser.add_argument("--only", default="session,retrieval,dialog,growth,hostile,shapes,startup,diag,closing")
+    parser.add_argument("--dialog-runs", type=int, default=11)
     parser.add_argument("--shape-runs", type=int, default=3)
     parser.add_argument("--closing-calls", type=int, default=1000)
     parser.add_argument("--growth-runs", type=int, default=5)
@@ -477,6 +522,29 @@ def main():
                     rp = median(read_peak[name]) * 1024 / 1e6
                     print("| %s, up to the quote's text in hand (no hand-off file) | %.0f | %.2f | %.0f | %.2f |"
                           % (labels[name].split(" (")[0], r, r / floor, rp, rp / mb))
+            print()
+            sys.stdout.flush()
+        if "dialog" in parts:
+            inner, peak, _, _ = retrieval_benchmark(build, args.dialog_runs, work, envelopes, args.quote_bytes,
+                                                    suds=False, dialog=True)
+            mb = args.quote_bytes / 1e6
+            print("2b. Retrieval of a %.0f MB quote in the dialog (ConfigurateurZembrel under Xvfb, « Récupérer le devis »"
+                  " clicked once the session is open), run by run beside PHP and curl" % mb)
+            print()
+            print("| run | dialog, click to quit, ms | x curl | dialog peak, MB | x quote | PHP, ms | PHP peak, MB |"
+                  " dialog x PHP, time | dialog x PHP, memory | curl, ms |")
+            print("|---|---|---|---|---|---|---|---|---|---|")
+            rows = []
+            for run in range(args.dialog_runs):
+                t, p = inner["dialog"][run], peak["dialog"][run] * 1024 / 1e6
+                pt, pp = inner["php"][run], peak["php"][run] * 1024 / 1e6
+                c = inner["curl"][run]
+                rows.append((t, t / c, p, p / mb, pt, pp, t / pt, p / pp, c))
+            for run, row in enumerate(rows):
+                print("| %d | %.0f | %.2f | %.0f | %.2f | %.0f | %.0f | %.2f | %.2f | %.0f |" % ((run + 1,) + row))
+            for label, pick in (("median", median), ("worst", max)):
+                print("| %s | %.0f | %.2f | %.0f | %.2f | %.0f | %.0f | %.2f | %.2f | %.0f |"
+                      % ((label,) + tuple(pick(row[k] for row in rows) for k in range(9))))
             print()
             sys.stdout.flush()
         if "growth" in parts:
