@@ -147,8 +147,8 @@ private:
 
 const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
 {
-    if (detailEntry.xsiType) {
-        const TypeInfo *type = RemClassRegistry()->typeOf(*detailEntry.xsiType);
+    if (detailEntry.xsiType()) {
+        const TypeInfo *type = RemClassRegistry()->typeOf(*detailEntry.xsiType());
         if (type && type->kind == TypeKind::Fault)
             return type;
     }
@@ -179,7 +179,7 @@ const TypeInfo *faultTypeOf(const SoapElement &detailEntry)
             // PHP writes a nil entry of the declared fault type when the fault has no detail of its own.
             if (value.nil)
                 continue;
-            const TypeInfo *type = faultTypeOf(value.xsiType ? value : *entry);
+            const TypeInfo *type = faultTypeOf(value.xsiType() ? value : *entry);
             if (!type)
                 continue;
             Made object(*type);
@@ -259,7 +259,7 @@ const SoapElement *answerEntryOf(const SoapDocument &doc)
     for (const auto &child : doc.body->children) {
         if (child->root == SoapElement::Root::Yes)
             return child.get();
-        const bool referenced = !child->id.isEmpty() && doc.referenced.contains(child->id);
+        const bool referenced = !child->id().isEmpty() && doc.referenced.contains(child->id());
         if (!firstUnmarked && child->root == SoapElement::Root::Unmarked && !referenced)
             firstUnmarked = child.get();
     }

@@ -50,18 +50,26 @@ qsizetype MarkupScanner::openingSize(Kind kind)
     }
 }
 
-bool MarkupScanner::declaresOtherEncoding(QByteArrayView d)
+std::optional<QByteArrayView> MarkupScanner::declaredEncoding(QByteArrayView d)
 {
     if (!d.startsWith("<?xml") || d.size() < 6 || !isBlank(d[5]))
-        return false; // a processing instruction, no declaration
+        return std::nullopt; // a processing instruction, no declaration
     const qsizetype at = d.indexOf("encoding");
     if (at < 0)
-        return false;
+        return std::nullopt;
     qsizetype quoteAt = at + 8;
     while (quoteAt < d.size() && d[quoteAt] != '"' && d[quoteAt] != '\'')
         ++quoteAt;
     const qsizetype end = quoteAt < d.size() ? d.indexOf(d[quoteAt], quoteAt + 1) : -1;
-    return end < 0 || d.sliced(quoteAt + 1, end - quoteAt - 1).compare("UTF-8", Qt::CaseInsensitive) != 0;
+    if (end < 0)
+        return d.sliced(at);
+    return d.sliced(quoteAt + 1, end - quoteAt - 1);
+}
+
+bool MarkupScanner::declaresOtherEncoding(QByteArrayView d)
+{
+    const std::optional<QByteArrayView> name = declaredEncoding(d);
+    return name && name->compare("UTF-8", Qt::CaseInsensitive) != 0;
 }
 
 MarkupScanner::TagCounts MarkupScanner::countsOf(QByteArrayView tag)

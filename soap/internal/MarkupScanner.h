@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <optional>
+
 /**
  * Finds the end of a tag, comment, processing instruction or CDATA section in a document of an encoding that
  * keeps ASCII as it is, in pieces of any size. It judges nothing: the parser that is given the same bytes does.
@@ -26,6 +28,9 @@ public:
     static Kind kindOf(QByteArrayView head);
     /** Bytes of `kind`'s opening: "<", "<?", "<!--" or "<![CDATA[". */
     static qsizetype openingSize(Kind kind);
+    /** The encoding an XML declaration names; none when it names none or is no declaration, and the rest of it
+     *  when the name's quote is not closed. */
+    static std::optional<QByteArrayView> declaredEncoding(QByteArrayView declaration);
     /** Whether an XML declaration names an encoding other than UTF-8. */
     static bool declaresOtherEncoding(QByteArrayView declaration);
 

@@ -43,7 +43,7 @@ qsizetype textUnitsAtMost(const SoapElement &element)
         return element.allText->size();
     if (element.textOwner)
         return element.textLength;
-    qsizetype units = element.convertedText.size() + element.text.size();
+    qsizetype units = (element.convertedStart ? element.convertedStart->text.size() : 0) + element.text.size();
     for (const auto &child : element.children)
         units += textUnitsAtMost(*child);
     return units;
@@ -60,19 +60,20 @@ void collectText(const SoapElement &element, QString &out, const SoapElement &ow
         out += element.textContent();
     } else {
         // The element's own text is interleaved with its children's, each child at the place (in UTF-8 bytes)
-        // where it stood: the first convertedBytes bytes are in convertedText, the rest in `text`.
+        // where it stood: the first bytes are converted already (convertedStart), the rest are in `text`.
         Utf16Cursor cursor;
         qsizetype done = 0;
+        const qsizetype convertedBytes = element.convertedBytes();
         const auto appendOwn = [&](qsizetype to) {
-            if (done < element.convertedBytes) {
+            if (done < convertedBytes) {
                 const qsizetype from = cursor.chars;
-                const qsizetype until = std::min(to, element.convertedBytes);
-                out += QStringView(element.convertedText)
-                           .sliced(from, cursor.advance(element.convertedText, until) - from);
+                const qsizetype until = std::min(to, convertedBytes);
+                const QString &converted = element.convertedStart->text;
+                out += QStringView(converted).sliced(from, cursor.advance(converted, until) - from);
                 done = until;
             }
             if (to > done) {
-                out += QString::fromUtf8(QByteArrayView(element.text).sliced(done - element.convertedBytes, to - done));
+                out += QString::fromUtf8(QByteArrayView(element.text).sliced(done - convertedBytes, to - done));
                 done = to;
             }
         };
@@ -80,10 +81,12 @@ void collectText(const SoapElement &element, QString &out, const SoapElement &ow
             appendOwn(child->textPosition);
             collectText(*child, out, owner);
         }
-        appendOwn(element.convertedBytes + element.text.size());
-        const bool large = element.text.capacity() + 2 * element.convertedText.capacity() >= LargeText;
+        appendOwn(convertedBytes + element.text.size());
+        const bool large = element.text.capacity()
+                + (element.convertedStart ? 2 * element.convertedStart->text.capacity() : 0)
+            >= LargeText;
         element.text = QByteArray();
-        element.convertedText = QString();
+        element.convertedStart.reset();
         if (large)
             Platform::giveBackFreedMemory();
     }
@@ -108,10 +111,11 @@ QString SoapElement::textContent() const
         return *allText;
     if (textOwner)
         return textOwner->allText->sliced(textOffset, textLength);
-    if (children.empty() && convertedBytes) {
+    if (children.empty() && convertedStart) {
         // Only the rest is converted now, onto the start converted as the answer arrived.
-        convertedText += Utf8Text::take(text);
-        allText = std::exchange(convertedText, {});
+        convertedStart->text += Utf8Text::take(text);
+        allText = std::move(convertedStart->text);
+        convertedStart.reset();
     } else if (children.empty() && text.size() > LargeText) {
         allText = Utf8Text::take(text);
     } else if (children.empty()) {
@@ -130,6 +134,25 @@ QString SoapElement::textContent() const
     return *allText;
 }
 
+const std::optional<XmlTypeName> &SoapElement::xsiType() const
+{
+    static const std::optional<XmlTypeName> untyped;
+    return marks ? marks->xsiType : untyped;
+}
+
+SoapElement::Marks &SoapElement::editMarks()
+{
+    if (!marks)
+        marks = std::make_unique<Marks>();
+    return *marks;
+}
+
+const QString &SoapElement::noText()
+{
+    static const QString none;
+    return none;
+}
+
 const SoapElement *SoapElement::firstChild(const QString &localName) const
 {
     for (const auto &child : children) {
@@ -144,26 +167,27 @@ const SoapElement &SoapDocument::resolve(const SoapElement &element) const
     const SoapElement *current = &element;
     QSet<const SoapElement *> seen;
     std::vector<const SoapElement *> path;
-    while (!current->href.isEmpty()) {
-        if (current->resolved) {
-            current = current->resolved;
+    while (!current->href().isEmpty()) {
+        if (current->marks->resolved) {
+            current = current->marks->resolved;
             break;
         }
         if (seen.contains(current))
-            throw SoapError(SoapErrors::circularReference(element.href));
+            throw SoapError(SoapErrors::circularReference(element.href()));
         seen.insert(current);
         path.push_back(current);
         // SOAP 1.1 lets a reference name another resource; this client reads the message alone.
-        if (!current->href.startsWith(u'#'))
-            throw SoapError(SoapErrors::externalReference(current->href));
-        const SoapElement *target = ids.value(current->href.sliced(1));
+        const QString &href = current->href();
+        if (!href.startsWith(u'#'))
+            throw SoapError(SoapErrors::externalReference(href));
+        const SoapElement *target = ids.value(href.sliced(1));
         if (!target)
-            throw SoapError(SoapErrors::unknownReference(current->href));
+            throw SoapError(SoapErrors::unknownReference(href));
         current = target;
     }
     // Remembered, or many references into one long chain would walk it again each time: quadratic.
     for (const SoapElement *step : path)
-        step->resolved = current;
+        step->marks->resolved = current;
     return *current;
 }
 

@@ -16,21 +16,41 @@
 struct SoapElement
 {
     /** SOAP-ENC:root, a boolean that says whether an entry of the Body is the answer itself. */
-    enum class Root {
+    enum class Root : quint8 {
         Unmarked,
         Yes,
         No,
     };
 
+    /** The attributes of SOAP encoding that name or type a value. Most elements have none: kept apart, so that an
+     *  answer of many small elements costs less. */
+    struct Marks
+    {
+        QString id;
+        QString href; // as written: "#id" points to a value of this message, anything else is an external reference
+        std::optional<XmlTypeName> xsiType;
+        mutable const SoapElement *resolved = nullptr; // where the href leads, once followed
+    };
+
+    /** A long text arrives with its start already converted: the first `bytes` bytes of it, as `text`. */
+    struct ConvertedStart
+    {
+        QString text;
+        qsizetype bytes = 0;
+    };
+
     QString nameSpace;
     QString name;
-    QString id;
-    QString href; // as written: "#id" points to a value of this message, anything else is an external reference
-    std::optional<XmlTypeName> xsiType;
     bool nil = false;
     Root root = Root::Unmarked;
     qsizetype textPosition = 0; // where in the parent's text (in UTF-8 bytes) this element stands
     std::vector<std::unique_ptr<SoapElement>> children;
+
+    const QString &id() const { return marks ? marks->id : noText(); }
+    const QString &href() const { return marks ? marks->href : noText(); }
+    const std::optional<XmlTypeName> &xsiType() const;
+    /** The marks, made on first use. */
+    Marks &editMarks();
 
     /** Text of the element and all its descendants, in document order, as UTF-8. */
     QByteArray utf8Text() const;
@@ -39,10 +59,11 @@ struct SoapElement
     const SoapElement *firstChild(const QString &localName) const;
 
     // Filled by the tree builder; read through the functions above. A long text arrives with its start already
-    // converted (convertedText, made of its first convertedBytes bytes) and the rest in `text`.
+    // converted (convertedStart) and the rest in `text`.
+    std::unique_ptr<Marks> marks;
     mutable QByteArray text;
-    mutable QString convertedText;
-    qsizetype convertedBytes = 0;
+    mutable std::unique_ptr<ConvertedStart> convertedStart;
+    qsizetype convertedBytes() const { return convertedStart ? convertedStart->bytes : 0; }
     // Filled on first use: a value that many references share is converted once, not once per reference. A long
     // text gives its UTF-8 bytes back once converted.
     mutable std::optional<QString> allText;
@@ -50,7 +71,9 @@ struct SoapElement
     mutable const SoapElement *textOwner = nullptr;
     mutable qsizetype textOffset = 0;
     mutable qsizetype textLength = 0;
-    mutable const SoapElement *resolved = nullptr;
+
+private:
+    static const QString &noText();
 };
 
 struct SoapDocument

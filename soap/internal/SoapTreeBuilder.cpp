@@ -5,6 +5,7 @@
 #include "soap/internal/MarkupScanner.h"
 #include "soap/internal/SingleByteEncodings.h"
 #include "soap/internal/SoapNames.h"
+#include "soap/internal/Utf16Input.h"
 #include "soap/internal/Utf8Text.h"
 #include "soap/internal/XmlTextDecoder.h"
 
@@ -163,6 +164,8 @@ struct SoapTreeBuilder::State
     int scanDepth = 0; // of the elements, as the tags scanned here say
     bool firstItem = true;
     QByteArray declaration; // the XML declaration, whose encoding says whether text may be decoded here
+    std::optional<Utf16Input> utf16; // set when the answer is written in UTF-16
+    QByteArray converted; // the UTF-8 form of its last piece
     const QByteArray envelopeNs = SoapNames::envelope().toUtf8();
     const QByteArray encodingNs = SoapNames::encoding().toUtf8();
     const QByteArray xsiNs = SoapNames::xsi().toUtf8();
@@ -371,14 +374,15 @@ struct SoapTreeBuilder::State
             const char *raw = attributes[2 * i + 1];
             const QByteArrayView value(raw, qsizetype(std::strlen(raw)));
             if (attribute.nameSpace.isEmpty() && attribute.local == "id") {
-                element->id = Utf8Text::toString(value);
+                element->editMarks().id = Utf8Text::toString(value);
             } else if (attribute.nameSpace.isEmpty() && attribute.local == "href") {
                 // As written: only "#id" points into this message; any other reference is external.
-                element->href = Utf8Text::toString(value);
+                QString &href = element->editMarks().href;
+                href = Utf8Text::toString(value);
                 if (value.startsWith('#'))
-                    doc.referenced.insert(element->href.sliced(1));
+                    doc.referenced.insert(href.sliced(1));
             } else if (attribute.nameSpace == xsiNs && attribute.local == "type") {
-                element->xsiType = qualifiedName(value);
+                element->editMarks().xsiType = qualifiedName(value);
             } else if (attribute.nameSpace == xsiNs && attribute.local == "nil") {
                 element->nil = xmlBoolean(value).value_or(false);
             } else if (attribute.nameSpace == encodingNs && attribute.local == "root") {
@@ -386,10 +390,10 @@ struct SoapTreeBuilder::State
                     element->root = *root ? SoapElement::Root::Yes : SoapElement::Root::No;
             }
         }
-        element->textPosition = open.back()->convertedBytes + open.back()->text.size();
+        element->textPosition = open.back()->convertedBytes() + open.back()->text.size();
         SoapElement *raw = element.get();
-        if (!raw->id.isEmpty() && !doc.ids.contains(raw->id))
-            doc.ids.insert(raw->id, raw);
+        if (!raw->id().isEmpty() && !doc.ids.contains(raw->id()))
+            doc.ids.insert(raw->id(), raw);
         open.back()->children.push_back(std::move(element));
         open.push_back(raw);
     }
@@ -447,7 +451,8 @@ struct SoapTreeBuilder::State
         // Elements outside the Body were never opened here. Their text keeps no spare room in the tree.
         if (!open.empty() && qsizetype(open.size()) == depth - 1) {
             open.back()->text.squeeze();
-            open.back()->convertedText.squeeze();
+            if (open.back()->convertedStart)
+                open.back()->convertedStart->text.squeeze();
             open.pop_back();
         }
         if (depth == 2)
@@ -467,12 +472,13 @@ struct SoapTreeBuilder::State
             addShift(passedShift, run);
             if (!open.empty() && (!run.text.isEmpty() || run.convertedBytes)) {
                 SoapElement &into = *open.back();
-                if (into.text.isEmpty() && !into.convertedBytes) {
+                if (into.text.isEmpty() && !into.convertedStart) {
                     // The quote: no copy, but for the room the decoder left after a short text.
                     into.text.swap(run.text);
                     into.text.squeeze();
-                    into.convertedText.swap(run.converted);
-                    into.convertedBytes = run.convertedBytes;
+                    if (run.convertedBytes)
+                        into.convertedStart.reset(
+                            new SoapElement::ConvertedStart {std::move(run.converted), run.convertedBytes});
                 } else {
                     if (run.convertedBytes)
                         into.text += run.converted.toUtf8();
@@ -600,7 +606,28 @@ struct SoapTreeBuilder::State
         feed(held);
     }
 
+    // The bytes of the answer as they arrive: those of a UTF-16 answer are read as their UTF-8 form.
     void write(QByteArrayView bytes)
+    {
+        if (!utf16)
+            return scanBytes(bytes);
+        converted.clear();
+        const bool valid = utf16->convert(bytes, converted);
+        scanBytes(converted);
+        if (!valid)
+            refuseUtf16();
+        // A long piece leaves no large buffer behind.
+        if (converted.capacity() > 4 * MaxPiece)
+            converted = QByteArray();
+    }
+
+    void refuseUtf16()
+    {
+        refuseAfterPending(SoapDocument::Problem::NotWellFormed,
+            QString::fromLatin1(XML_ErrorString(XML_ERROR_INVALID_TOKEN)));
+    }
+
+    void scanBytes(QByteArrayView bytes)
     {
         while (!refused && !bytes.isEmpty()) {
             switch (scan) {
@@ -613,15 +640,23 @@ struct SoapTreeBuilder::State
                 bytes = bytes.sliced(needed);
                 if (head.size() < 2)
                     return;
-                // UTF-16 starts with a byte order mark or a zero byte beside the first '<'; the text decoder
-                // reads UTF-8 only.
+                // UTF-16 starts with a byte order mark or a zero byte beside the first character, as expat tells
+                // it: it is read as UTF-8, converted here, so that its markup is bounded before expat reads it.
                 const auto first = static_cast<unsigned char>(head[0]);
-                const bool utf8
-                    = (first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\n' || first == '\r')
-                    && head[1] != '\0';
-                scan = utf8 && decodeText ? Scan::Text : Scan::ParserOnly;
+                const auto second = static_cast<unsigned char>(head[1]);
                 const QByteArray start = std::exchange(head, {});
-                write(start);
+                if (!utf16 && ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) || !first
+                        || !second)) {
+                    utf16.emplace(first == 0xFE || !first);
+                    XML_SetEncoding(parser, "UTF-8");
+                    write(start);
+                    write(bytes);
+                    return;
+                }
+                const bool utf8
+                    = first == '<' || first == 0xEF || first == ' ' || first == '\t' || first == '\n' || first == '\r';
+                scan = utf8 && decodeText ? Scan::Text : Scan::ParserOnly;
+                scanBytes(start);
                 break;
             }
             case Scan::Text:
@@ -714,7 +749,7 @@ struct SoapTreeBuilder::State
                 const QByteArray opening = std::exchange(head, {});
                 const qsizetype openingSize = MarkupScanner::openingSize(kind);
                 parse(QByteArrayView(opening).first(openingSize));
-                write(QByteArrayView(opening).sliced(openingSize));
+                scanBytes(QByteArrayView(opening).sliced(openingSize));
                 break;
             }
             case Scan::Markup: {
@@ -770,8 +805,19 @@ struct SoapTreeBuilder::State
         if (qsizetype(pending.size()) >= ParserBatch)
             flush();
         scanDepth += markup.depthChange();
-        if (!declaration.isEmpty() && MarkupScanner::declaresOtherEncoding(std::exchange(declaration, {})))
-            decodeText = false; // expat reads it, or refuses it
+        if (!declaration.isEmpty()) {
+            const QByteArray declared = std::exchange(declaration, {});
+            // Read as UTF-8, a UTF-16 answer must still say it is UTF-16, as expat requires of it.
+            const std::optional<QByteArrayView> name = MarkupScanner::declaredEncoding(declared);
+            if (utf16 && name && name->compare("UTF-16", Qt::CaseInsensitive) != 0
+                && name->compare(utf16->bigEndian() ? "UTF-16BE" : "UTF-16LE", Qt::CaseInsensitive) != 0) {
+                refuseAfterPending(SoapDocument::Problem::NotWellFormed,
+                    QString::fromLatin1(XML_ErrorString(XML_ERROR_INCORRECT_ENCODING)));
+                return false;
+            }
+            if (name && name->compare("UTF-8", Qt::CaseInsensitive) != 0)
+                decodeText = false; // expat reads it, or refuses it
+        }
         scan = Scan::Text;
         text.restart();
         return !refused;
@@ -822,6 +868,8 @@ struct SoapTreeBuilder::State
         // What is held back (the start of a document or of markup too short to tell) is expat's to judge.
         if (!refused && !head.isEmpty())
             parse(std::exchange(head, {}));
+        if (!refused && utf16 && !utf16->complete())
+            refuseUtf16();
         itemStart = -1;
         if (!refused)
             flush();

@@ -266,6 +266,10 @@ XmlTextDecoder::Stop XmlTextDecoder::decode(QByteArrayView in, qsizetype &consum
     // in the piece before.
     QByteArray &target = into ? *into : m_discarded;
     const qsizetype base = into ? target.size() : 0;
+    // A new text gets room for this piece alone: grown, its block would be rounded up to the next power of two,
+    // and the tree, which keeps it squeezed, would leave the rest of each block as a hole in the heap.
+    if (target.capacity() < base + in.size() + 8 && base == 0)
+        target.reserve(in.size() + 8);
     target.resize(base + in.size() + 8);
     char *out = target.data() + base;
     const auto finish = [&](Stop stop) {

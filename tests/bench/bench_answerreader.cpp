@@ -5,9 +5,11 @@
 // Prints the median time of the runs and the peak memory above the process's size before the answer was made.
 //        bench_answerreader shape NAME SLICE
 // Reads one answer of a shape that is costly to a reader (the names are in shapeAnswer()), given to the tree builder
-// in slices of SLICE bytes (0: whole), and prints the time, the process's peak memory and the result or the error.
+// in slices of SLICE bytes read from a file (0: whole, held in memory), and prints the time, the process's peak memory
+// and the result or the error.
 // A NAME written expat-NAME gives all of it to expat, the text included, as the yardstick.
 // SPDX-License-Identifier: MIT
+#include "platform/core/MemoryRelease.h"
 #include "service/quorvane_plinthor.h"
 #include "soap/InvRegistry.h"
 #include "soap/SoapErrors.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -142,11 +145,26 @@ QByteArray shapeAnswer(const QByteArray &name)
         return resultAnswer(numbered(7'000, 0, [](const QByteArray &n) {
             return "<l><c>A" + n + "</c><q>1</q><d>Hublot cr\xc3\xa8me, 600 x 400</d></l>\n";
         }));
+    if (name.endsWith("-utf16")) { // the same answer, sent in UTF-16 (little-endian, with its byte order mark)
+        QByteArray answer = shapeAnswer(name.chopped(6));
+        answer.replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\"");
+        const QString text = QString::fromUtf8(answer);
+        QByteArray out("\xff\xfe");
+        out.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return out;
+    }
     const auto prefixed = [](const QByteArray &n) { return " p:a" + n + "=\"\""; };
     if (name == "namespace-4MB") // 100 prefixed attributes, the prefix bound to a namespace of 4 MB
         return resultAnswer(
             [&](QByteArray &out) {
                 out += " xmlns:p=\"urn:" + QByteArray(4'000'000, 'u') + "\"";
+                numbered(100, 0, prefixed)(out);
+            },
+            true);
+    if (name == "namespace-2MB") // the same with a namespace of 2 MB, whose tag fits the bound of a tag in UTF-16
+        return resultAnswer(
+            [&](QByteArray &out) {
+                out += " xmlns:p=\"urn:" + QByteArray(2'000'000, 'u') + "\"";
                 numbered(100, 0, prefixed)(out);
             },
             true);
@@ -174,6 +192,11 @@ QByteArray shapeAnswer(const QByteArray &name)
         return resultAnswer(repeated("a<!---->", 12'000'000));
     if (name == "children-1MiB") // the quote as 90 children of 1 MiB
         return resultAnswer(repeated("<c>" + QByteArray(mib, 'x') + "</c>", 90));
+    if (name == "mixed") // many small elements, then long texts: both kinds of room the tree keeps
+        return resultAnswer([&](QByteArray &out) {
+            repeated("<e>small text</e>", 50'000)(out);
+            repeated("<c>" + QByteArray(mib, 'x') + "</c>", 80)(out);
+        });
     if (name == "elements-at-limit") // empty elements up to the bound, with the envelope's 4
         return resultAnswer(repeated("<e/>", SoapLimits::MaxElements - 4));
     fail("unknown shape");
@@ -204,8 +227,27 @@ int readShape(const QByteArray &name, qsizetype slice)
     HttpAnswer answer;
     answer.status = 200;
     const bool expatOnly = name.startsWith("expat-");
-    answer.body = shapeAnswer(expatOnly ? name.sliced(6) : name);
-    answer.body.squeeze();
+    // Made once, then kept in a file: in slices, the answer is read from it as the transport reads a reply, a
+    // bounded piece at a time, so that the peak is the reader's; given whole, the answer is held, and counted.
+    QTemporaryFile stored;
+    if (!stored.open())
+        fail("no temporary file");
+    qint64 size = 0;
+    {
+        const QByteArray made = shapeAnswer(expatOnly ? name.sliced(6) : name);
+        size = made.size();
+        if (stored.write(made) != size || !stored.flush())
+            fail("the answer could not be stored");
+    }
+    Platform::giveBackFreedMemory();
+    if (slice <= 0) {
+        stored.seek(0);
+        answer.body = stored.readAll();
+    }
+    constexpr qint64 ReadSize = 1024 * 1024;
+    QByteArray readBuffer;
+    readBuffer.reserve(slice > 0 ? ReadSize : 0);
+    stored.seek(0);
     const qint64 before = residentKiB();
     resetHighWater();
     const RegisteredInterface &port = *InvRegistry()->find(QuorvanePortType::iid());
@@ -216,11 +258,19 @@ int readShape(const QByteArray &name, qsizetype slice)
     {
         SoapTreeBuilder builder(
             expatOnly ? SoapTreeBuilder::TextReading::ParserOnly : SoapTreeBuilder::TextReading::OwnDecoder);
-        builder.expectSize(answer.body.size());
-        const qsizetype step = slice > 0 ? slice : answer.body.size();
-        for (qsizetype at = 0; at < answer.body.size(); at += step) {
-            if (!builder.write(QByteArrayView(answer.body).sliced(at, std::min(step, answer.body.size() - at))))
-                break;
+        builder.expectSize(size);
+        if (slice <= 0) {
+            builder.write(answer.body);
+        } else {
+            bool more = true;
+            while (more) {
+                readBuffer.resize(ReadSize);
+                const qint64 got = stored.read(readBuffer.data(), ReadSize);
+                if (got <= 0)
+                    break;
+                for (qsizetype at = 0; more && at < got; at += slice)
+                    more = builder.write(QByteArrayView(readBuffer).sliced(at, std::min<qint64>(slice, got - at)));
+            }
         }
         try {
             const SoapDocument doc = builder.finish();
@@ -233,8 +283,8 @@ int readShape(const QByteArray &name, qsizetype slice)
     const double ms = clock.nsecsElapsed() / 1e6;
     const qint64 peak = highWaterKiB();
     std::printf("shape\t%s\t%lld\t%lld bytes\t%.1f ms\tpeak %.1f MiB\tabove start %.1f MiB\t%s\n", name.constData(),
-        static_cast<long long>(slice), static_cast<long long>(answer.body.size()), ms, peak / 1024.0,
-        (peak - before) / 1024.0, qPrintable(outcome));
+        static_cast<long long>(slice), static_cast<long long>(size), ms, peak / 1024.0, (peak - before) / 1024.0,
+        qPrintable(outcome));
     return 0;
 }
 

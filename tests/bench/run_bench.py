@@ -311,26 +311,29 @@ READER_SHAPES = [
     ("comments", "96 MB of a<!---->"),
     ("expat-comments", "the same, all of it read by expat (yardstick)"),
     ("children-1MiB", "the quote as 90 children of 1 MiB"),
+    ("mixed", "50,000 small elements, then 80 children of 1 MiB"),
     ("elements-at-limit", "empty elements up to the bound"),
 ]
 READER_SLICES = [(0, "whole"), (65536, "64 KiB"), (1024, "1 KiB")]
 
 
 def reader_shapes_benchmark(build, runs, bench=None):
-    """Per shape and slicing: median ms, largest peak MiB (answer included), answer bytes, outcome."""
+    """Per shape and slicing: median ms, largest peak MiB (the whole process), largest growth above the process as
+    it was before the reading (MiB), answer bytes, outcome."""
     bench = bench or os.path.join(build, "bench", "bench_answerreader")
     figures = {}
     for shape, _ in READER_SHAPES:
         for slice_bytes, _ in READER_SLICES:
-            times, peaks, size, outcome = [], [], 0, ""
+            times, peaks, growths, size, outcome = [], [], [], 0, ""
             for _ in range(runs):
                 _, out, _ = run_timed([bench, "shape", shape, str(slice_bytes)])
                 fields = out.strip().split("\t")
                 size = int(fields[3].split()[0])
                 times.append(float(fields[4].split()[0]))
                 peaks.append(float(fields[5].split()[1]))
+                growths.append(float(fields[6].split()[2]))
                 outcome = fields[7]
-            figures[shape, slice_bytes] = (median(times), max(peaks), size, outcome)
+            figures[shape, slice_bytes] = (median(times), max(peaks), max(growths), size, outcome)
     return figures
 
 
@@ -590,12 +593,12 @@ def main():
             if baseline:
                 before = reader_shapes_benchmark(build, args.shape_runs,
                                                  os.path.join(baseline, "bench", "bench_answerreader"))
-            print("4b. Answers of costly shapes read by the tree builder in memory (bench_answerreader shape), whole"
-                  " and in slices; median time and largest peak of %d runs; the budget is 2 x the answer + 64 MiB"
-                  % args.shape_runs)
+            print("4b. Answers of costly shapes read by the tree builder (bench_answerreader shape), whole (the answer"
+                  " held in memory, and counted) and in slices read from a file 1 MiB at a time; median time and"
+                  " largest peak of %d runs; the budget is 2 x the answer + 64 MiB" % args.shape_runs)
             print()
-            header = "| answer | bytes | slices | ms | peak MiB | budget MiB |"
-            rule = "|---|---|---|---|---|---|"
+            header = "| answer | bytes | slices | ms | peak MiB | of which the reading's | budget MiB |"
+            rule = "|---|---|---|---|---|---|---|"
             if before:
                 header += " before, ms | before, MiB |"
                 rule += "---|---|"
@@ -603,11 +606,11 @@ def main():
             print(rule + "---|")
             for shape, label in READER_SHAPES:
                 for slice_bytes, slice_label in READER_SLICES:
-                    t, peak, size, outcome = figures[shape, slice_bytes]
-                    row = "| %s | %d | %s | %.0f | %.0f | %.0f |" % (label, size, slice_label, t, peak,
-                                                                     2 * size / 1048576 + 64)
+                    t, peak, growth, size, outcome = figures[shape, slice_bytes]
+                    row = "| %s | %d | %s | %.0f | %.0f | %.0f | %.0f |" % (label, size, slice_label, t, peak, growth,
+                                                                            2 * size / 1048576 + 64)
                     if before:
-                        bt, bpeak, _, _ = before[shape, slice_bytes]
+                        bt, bpeak, _, _, _ = before[shape, slice_bytes]
                         row += " %.0f | %.0f |" % (bt, bpeak)
                     print(row + " %s |" % outcome)
                     sys.stdout.flush()

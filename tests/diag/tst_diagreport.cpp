@@ -1,6 +1,7 @@
 // ConfigurateurZembrel tests: the diagnostics report in the process, its masking of secrets above all.
 // SPDX-License-Identifier: MIT
 #include "diag/DiagnosticReport.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,26 +24,6 @@ QString longSecret(qsizetype size, QStringView alphabet)
     for (qsizetype i = 0; text.size() < size; ++i)
         text += alphabet[(i * 7 + i / alphabet.size()) % alphabet.size()];
     return text;
-}
-
-// The peak resident memory of the process in kB, from the kernel's own count; none where the system has none.
-std::optional<qint64> peakResidentKiB()
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
-    }
-    return std::nullopt;
-}
-
-// Makes the peak the memory in use now, so that what follows is measured alone.
-bool resetPeakResident()
-{
-    QFile clear(u"/proc/self/clear_refs"_s);
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 } // namespace
@@ -183,8 +164,8 @@ private Q_SLOTS:
         const QString without = text.arg(u"autre"_s);
         QTest::failOnWarning(QRegularExpression(u".*"_s));
 
-        const bool measured = resetPeakResident();
-        const std::optional<qint64> before = peakResidentKiB();
+        const bool measured = PeakMemory::reset();
+        const std::optional<qint64> before = PeakMemory::peakBytes();
         QElapsedTimer clock;
         clock.start();
         if (isToken)
@@ -194,7 +175,7 @@ private Q_SLOTS:
         const QString masked = m_report->redacted(withSecret);
         const QString untouched = m_report->redacted(without);
         const qint64 elapsed = clock.elapsed();
-        const std::optional<qint64> after = peakResidentKiB();
+        const std::optional<qint64> after = PeakMemory::peakBytes();
 
         QCOMPARE(masked, text.arg(isToken ? shown.arg(secret.left(4)) : shown));
         QCOMPARE(untouched, without);
@@ -205,7 +186,7 @@ private Q_SLOTS:
         }
         // Its own 2 MB, the text's 2 MB, and a few times that for the search: far from the hundreds of megabytes a
         // pattern built from the secret would take.
-        const qint64 grownKiB = *after - *before;
+        const qint64 grownKiB = (*after - *before) / 1024;
         qInfo("masking a secret of 1 MB: %lld ms, peak memory %lld kB above the start", elapsed, grownKiB);
         QVERIFY2(grownKiB < 32 * 1024, qPrintable(u"%1 kB"_s.arg(grownKiB)));
     }

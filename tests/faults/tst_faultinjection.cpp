@@ -14,6 +14,7 @@
 #include "tests/support/ConfigBuilder.h"
 #include "tests/support/DialogFixture.h"
 #include "tests/support/MissingTool.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/ScopedProxyFactory.h"
 #include "tests/support/SoapFixtures.h"
 #include "tests/support/TestFiles.h"
@@ -223,26 +224,6 @@ CannedReply faultyAnswer(Fault fault, const CapturedRequest &request)
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Figures of /proc/self/status, in bytes.
-qint64 statusBytes(const QByteArray &field)
-{
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// Sets the peak resident size back to the current one, so that the next reading is the peak of what follows.
-bool resetPeakResident()
-{
-    QFile clearRefs(u"/proc/self/clear_refs"_s);
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 // A small tmpfs mounted on a folder, detached when it goes. Only root may mount; a container may forbid it.
@@ -538,8 +519,8 @@ private Q_SLOTS:
             return operationOf(request) == operation ? faultyAnswer(fault, request) : goodAnswer(request);
         });
 
-        const qint64 residentBefore = statusBytes("VmRSS");
-        const bool peakReset = fault == Fault::Huge && resetPeakResident();
+        const qint64 residentBefore = PeakMemory::statusBytes("VmRSS").value_or(-1);
+        const bool peakReset = fault == Fault::Huge && PeakMemory::reset();
         QElapsedTimer clock;
         clock.start();
 
@@ -581,7 +562,7 @@ private Q_SLOTS:
         if (fault == Fault::Stall)
             QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
         if (fault == Fault::Huge) {
-            const qint64 peak = statusBytes("VmHWM");
+            const qint64 peak = PeakMemory::statusBytes("VmHWM").value_or(-1);
             qInfo(
                 "200 MB answer at %s: %lld ms, %lld MiB sent by the server, resident %lld MiB before, peak %lld MiB%s",
                 operation.constData(), elapsed, m_server->streamedBytesSent() >> 20, residentBefore >> 20, peak >> 20,
@@ -607,12 +588,12 @@ private Q_SLOTS:
             return reply;
         });
         const qint64 lines = largeAnswer("getDataConfigurator", size).fillerBytes / LargeLineOnTheWire.size();
-        const qint64 residentBefore = statusBytes("VmRSS");
-        const bool peakReset = resetPeakResident();
+        const qint64 residentBefore = PeakMemory::statusBytes("VmRSS").value_or(-1);
+        const bool peakReset = PeakMemory::reset();
         start();
         QTRY_COMPARE(m_fixture->shell.urls.size(), 1);
         dialog()->btnDevisRecuperer->click();
-        const qint64 peak = statusBytes("VmHWM");
+        const qint64 peak = PeakMemory::statusBytes("VmHWM").value_or(-1);
         QVERIFY2(m_fixture->messages.boxes.isEmpty(), qPrintable(m_fixture->messages.texts().join(u'\n')));
         QVERIFY(!dialog()->isVisible());
 

@@ -22,9 +22,9 @@ void compare(const SoapElement &a, const SoapElement &b, const QByteArray &input
 {
     if (a.nameSpace != b.nameSpace || a.name != b.name)
         differ("name", input, slice);
-    if (a.id != b.id || a.href != b.href || a.nil != b.nil || a.root != b.root
-        || a.xsiType.has_value() != b.xsiType.has_value()
-        || (a.xsiType && (a.xsiType->nameSpace != b.xsiType->nameSpace || a.xsiType->name != b.xsiType->name)))
+    if (a.id() != b.id() || a.href() != b.href() || a.nil != b.nil || a.root != b.root
+        || a.xsiType().has_value() != b.xsiType().has_value()
+        || (a.xsiType() && (a.xsiType()->nameSpace != b.xsiType()->nameSpace || a.xsiType()->name != b.xsiType()->name)))
         differ("attributes", input, slice);
     if (a.text != b.text)
         differ("text", input, slice);

@@ -59,12 +59,13 @@ struct BuiltWriter
     void write(const SoapElement &element)
     {
         index.insert(&element, next++);
-        out += elementHead(element.nameSpace.toUtf8(), element.name.toUtf8(), element.id.toUtf8(),
-            element.href.toUtf8(), element.nil,
+        out += elementHead(element.nameSpace.toUtf8(), element.name.toUtf8(), element.id().toUtf8(),
+            element.href().toUtf8(), element.nil,
             element.root == SoapElement::Root::Yes      ? 1
                 : element.root == SoapElement::Root::No ? -1
                                                         : 0);
-        const QByteArray own = element.convertedBytes ? element.convertedText.toUtf8() + element.text : element.text;
+        const QByteArray own
+            = element.convertedStart ? element.convertedStart->text.toUtf8() + element.text : element.text;
         qsizetype done = 0;
         for (const auto &child : element.children) {
             out += "[" + shown(QByteArrayView(own).sliced(done, child->textPosition - done)) + "]";

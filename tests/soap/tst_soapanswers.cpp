@@ -7,6 +7,7 @@
 #include "soap/internal/SoapTreeBuilder.h"
 #include "tests/soap/AnswerPieces.h"
 #include "tests/support/CapturingServer.h"
+#include "tests/support/PeakMemory.h"
 #include "tests/support/SoapFixtures.h"
 
 #include <QTest>
@@ -721,6 +722,108 @@ private Q_SLOTS:
         }
     }
 
+    // An answer in UTF-16, of either byte order, with or without its mark, is read as its UTF-8 form is, the bounds
+    // of its markup included (expat alone would copy a long namespace into every prefixed name before any check),
+    // however it is cut, and as expat alone reads it.
+    void utf16Answers_data()
+    {
+        QTest::addColumn<QByteArray>("answer"); // its UTF-8 form
+        QTest::newRow("text-beyond-the-basic-plane")
+            << saveAnswer("<return>DEV \xf0\x9f\x98\x80 cr\xc3\xa8me &lt; \xe2\x82\xac\r\n\xf0\x9d\x84\x9e</return>");
+        QByteArray quote;
+        for (int i = 0; i < 40; ++i)
+            quote += "<ligne n=\"" + QByteArray::number(i) + "\"><lib>porte &amp; rail \xc3\xa9</lib></ligne>\n";
+        QTest::newRow("structured-quote") << saveAnswer("<return><devis>" + quote + "</devis></return>");
+        QTest::newRow("namespace-too-long") << saveAnswer("<return xmlns:q=\""
+            + QByteArray(SoapLimits::MaxNamespaceBytes + 1, 'u') + "\" q:a=\"\" q:b=\"\">x</return>");
+        QByteArray attributes;
+        for (int i = 0; i <= SoapLimits::MaxAttributes; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"\"";
+        QTest::newRow("too-many-attributes") << saveAnswer("<return" + attributes + ">x</return>");
+        QTest::newRow("not-well-formed") << saveAnswer("<return>a\xc3\xa9</retour>");
+    }
+
+    void utf16Answers()
+    {
+        QFETCH(QByteArray, answer);
+        const QByteArray reference = AnswerPieces::built(answer, {});
+        for (const bool bigEndian : {false, true}) {
+            for (const bool mark : {true, false}) {
+                const QByteArray utf16 = inUtf16(answer, bigEndian, mark);
+                const QByteArray form = QByteArray(bigEndian ? "big-endian" : "little-endian") + (mark ? "" : " unmarked");
+                compareOutcome(AnswerPieces::built(utf16, {}), reference, form + " against the UTF-8 form");
+                checkPieces(utf16);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+    }
+
+    // The bounds of a tag hold before expat reads it in UTF-16 too: one namespace of 2 MB on the tag of 1,000 of its
+    // attributes would be copied into each of their names, 2 GB for an answer of 4 MB.
+    void utf16TagBoundedBeforeExpat()
+    {
+        QByteArray attributes;
+        for (int i = 0; i < SoapLimits::MaxAttributes; ++i)
+            attributes += " p:a" + QByteArray::number(i) + "=\"\"";
+        const QByteArray answer = inUtf16(
+            saveAnswer("<return xmlns:p=\"urn:" + QByteArray(2'000'000, 'u') + "\"" + attributes + ">x</return>"), false,
+            true);
+        QVERIFY(answer.size() < SoapLimits::MaxMarkupBytes);
+        const bool measured = PeakMemory::reset();
+        const std::optional<qint64> before = PeakMemory::peakBytes();
+        SoapTreeBuilder builder;
+        for (qsizetype fed = 0; fed < answer.size(); fed += 64 * 1024)
+            builder.write(QByteArrayView(answer).sliced(fed, std::min<qsizetype>(64 * 1024, answer.size() - fed)));
+        QCOMPARE(builder.finish().problem, SoapDocument::Problem::NamespaceTooLong);
+        const std::optional<qint64> after = PeakMemory::peakBytes();
+        if (!measured || !before || !after)
+            QSKIP("the peak memory is not measured: the system does not say it");
+        const qint64 grown = *after - *before;
+        QVERIFY2(grown < 2 * answer.size() + 64 * 1024 * 1024, qPrintable(u"%1 bytes"_s.arg(grown)));
+    }
+
+    // A UTF-16 answer that breaks its encoding's rules is refused, with the words expat has for it. Expat alone
+    // refuses the same, but for a high surrogate before a unit that is not a low one: it makes a character of both.
+    void utf16Refusals_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("expatRefuses");
+        const QString invalid = u"not well-formed (invalid token)"_s;
+        const QString incorrect = u"encoding specified in XML declaration is incorrect"_s;
+        const QByteArray good = inUtf16(saveAnswer("<return>DEV-1</return>"), false, true);
+        const QByteArray value = inUtf16("DEV-1", false, false);
+        QTest::newRow("lone-high-surrogate")
+            << QByteArray(good).replace(value, QByteArray("\x3d\xd8", 2) + value.sliced(2)) << invalid << false;
+        QTest::newRow("lone-low-surrogate")
+            << QByteArray(good).replace(value, QByteArray("\x00\xdc", 2) + value.sliced(2)) << invalid << true;
+        QTest::newRow("high-surrogate-at-the-end") << good + QByteArray("\x3d\xd8", 2) << invalid << true;
+        QTest::newRow("odd-byte-at-the-end") << good + "\n" << invalid << true;
+        const QByteArray declaring = saveAnswer("<return>DEV-1</return>");
+        QTest::newRow("declared-single-byte")
+            << inUtf16(QByteArray(declaring).replace("UTF-8", "windows-1252"), false, true) << incorrect << true;
+        QTest::newRow("declared-other-byte-order")
+            << inUtf16(QByteArray(declaring).replace("UTF-8", "UTF-16BE"), false, true) << incorrect << true;
+    }
+
+    void utf16Refusals()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, detail);
+        QFETCH(bool, expatRefuses);
+        for (const qsizetype piece : {answer.size(), qsizetype(1), qsizetype(7)}) {
+            SoapTreeBuilder builder;
+            for (qsizetype fed = 0; fed < answer.size(); fed += piece)
+                builder.write(QByteArrayView(answer).sliced(fed, std::min(piece, answer.size() - fed)));
+            const SoapDocument doc = builder.finish();
+            QCOMPARE(doc.problem, SoapDocument::Problem::NotWellFormed);
+            QCOMPARE(doc.problemDetail, detail);
+        }
+        const QByteArray alone = AnswerPieces::expected(answer);
+        QVERIFY2(alone.startsWith("not well-formed") == expatRefuses, alone.constData());
+    }
+
     // An element's text read after its ancestor's is the part of the ancestor's it stands for, in either order.
     void descendantTextAfterAncestorText_data()
     {
@@ -902,6 +1005,20 @@ private Q_SLOTS:
     }
 
 private:
+    // `utf8` in UTF-16, its declaration saying so.
+    static QByteArray inUtf16(const QByteArray &utf8, bool bigEndian, bool mark)
+    {
+        const QString text = QString::fromUtf8(QByteArray(utf8).replace("encoding=\"UTF-8\"", "encoding=\"UTF-16\""));
+        QByteArray out = mark ? QByteArray(bigEndian ? "\xfe\xff" : "\xff\xfe") : QByteArray();
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            const char high = char(unit >> 8), low = char(unit & 0xff);
+            out += bigEndian ? high : low;
+            out += bigEndian ? low : high;
+        }
+        return out;
+    }
+
     // `actual` and `expected` the same, or where they part and what each holds there.
     static void compareOutcome(const QByteArray &actual, const QByteArray &expected, const QByteArray &how)
     {
