@@ -15,10 +15,10 @@
 #include "soap/SoapErrors.h"
 #include "soap/internal/AnswerReader.h"
 #include "soap/internal/SoapTreeBuilder.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
@@ -42,11 +42,7 @@ namespace {
 
 qint64 residentKiB()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * 4;
+    return PeakMemory::statusBytes("VmRSS").value_or(0) / 1024;
 }
 
 qint64 peakKiB()
@@ -202,26 +198,6 @@ QByteArray shapeAnswer(const QByteArray &name)
     fail("unknown shape");
 }
 
-// The peak resident set since the last reset (VmHWM), and its reset, so that making the answer is not counted.
-qint64 highWaterKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void resetHighWater()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 int readShape(const QByteArray &name, qsizetype slice)
 {
     HttpAnswer answer;
@@ -249,7 +225,7 @@ int readShape(const QByteArray &name, qsizetype slice)
     readBuffer.reserve(slice > 0 ? ReadSize : 0);
     stored.seek(0);
     const qint64 before = residentKiB();
-    resetHighWater();
+    PeakMemory::reset();
     const RegisteredInterface &port = *InvRegistry()->find(QuorvanePortType::iid());
     const OperationInfo &op = QuorvanePortType::interfaceInfo().operations.at(9); // getDataConfigurator
     QElapsedTimer clock;
@@ -281,7 +257,7 @@ int readShape(const QByteArray &name, qsizetype slice)
         }
     }
     const double ms = clock.nsecsElapsed() / 1e6;
-    const qint64 peak = highWaterKiB();
+    const qint64 peak = PeakMemory::peakBytes().value_or(0) / 1024;
     std::printf("shape\t%s\t%lld\t%lld bytes\t%.1f ms\tpeak %.1f MiB\tabove start %.1f MiB\t%s\n", name.constData(),
         static_cast<long long>(slice), static_cast<long long>(size), ms, peak / 1024.0, (peak - before) / 1024.0,
         qPrintable(outcome));

@@ -25,6 +25,9 @@
 //                                                (plain), or as children of 1 MiB of text sent as they are
 //                                                (plain-children); prints
 //                                                the peak resident memory of the call alone ("call_peak_kib")
+//   bench_soap_session paced KIB MS              getDataConfigurator answered with one attribute value just under the
+//                                                bound of a tag, in writes of KIB KiB MS milliseconds apart; prints
+//                                                the processor time of the call ("cpu_ms") and its peak
 // Prints "calls_ms <milliseconds>" for the timed part; a retrieval also prints "read_ms" and "read_peak_kib", the
 // time and the peak resident memory up to the quote's text in hand, before the hand-off file is written. Exits 1
 // when an answer is not the expected one.
@@ -37,6 +40,7 @@
 #include "soap/internal/Envelope.h"
 #include "tests/support/CapturingServer.h"
 #include "tests/support/GzipMember.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -47,6 +51,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace NS_quorvane_plinthor;
@@ -94,14 +99,7 @@ void printElapsed(const QElapsedTimer &clock, const char *name = "calls_ms")
 // The peak resident memory of the process so far.
 long long peakResidentKiB()
 {
-    QFile status(u"/proc/self/status"_s);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    return PeakMemory::peakBytes().value_or(-1024) / 1024;
 }
 
 // Answers of the shapes that cost the most to a reader, each refused by one of its bounds.
@@ -182,13 +180,43 @@ int compressedQuote(const QString &encoding, qint64 megabytes)
     }
     const _di_QuorvanePortType service = MakeQuorvaneProxy(false, server.url(u"/ws"_s).toString(), nullptr);
     // Making the answer is not counted.
-    if (QFile clear(u"/proc/self/clear_refs"_s); clear.open(QIODevice::WriteOnly))
-        clear.write("5");
+    PeakMemory::reset();
     QElapsedTimer clock;
     clock.start();
     const UnicodeString xml = service->getDataConfigurator(PlaceholderToken, u"DEV-000000"_s);
     printElapsed(clock);
     std::printf("call_peak_kib %lld\nquote_chars %lld\n", peakResidentKiB(), static_cast<long long>(xml.size()));
+    return 0;
+}
+
+// One attribute value just under the bound of a tag (4 MiB), sent in writes of `kib` KiB `ms` milliseconds apart, as
+// a slow network hands it over: what the reading costs is its processor time, not the time the bytes take to come.
+int pacedAttribute(int kib, int ms)
+{
+    CapturingServer server;
+    {
+        CannedReply reply = CannedReply::xml(quoteAnswer(0).replace(
+            "<return>", "<return a=\"" + QByteArray(4 * 1024 * 1024 - 1024, 'x') + "\">DEV-000000"));
+        reply.delivery = CannedReply::Delivery::ByteByByte;
+        reply.bytesPerWrite = kib * 1024;
+        reply.byteInterval = std::chrono::milliseconds(ms);
+        server.setReply(reply);
+    }
+    const _di_QuorvanePortType service = MakeQuorvaneProxy(false, server.url(u"/ws"_s).toString(), nullptr);
+    PeakMemory::reset();
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer clock;
+    clock.start();
+    const UnicodeString xml = service->getDataConfigurator(PlaceholderToken, u"DEV-000000"_s);
+    printElapsed(clock);
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    const auto msOf = [](const timeval &t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    // The server runs in this process: its share is small beside the reading's, and counted with it.
+    std::printf("cpu_ms %.1f\ncall_peak_kib %lld\nquote_chars %lld\n",
+        msOf(after.ru_utime) + msOf(after.ru_stime) - msOf(before.ru_utime) - msOf(before.ru_stime), peakResidentKiB(),
+        static_cast<long long>(xml.size()));
     return 0;
 }
 
@@ -370,11 +398,14 @@ int main(int argc, char **argv)
     if (mode == u"compressed" && args.size() == 4)
         return compressedQuote(args.at(2), args.at(3).toLongLong());
 
+    if (mode == u"paced" && args.size() == 4 && args.at(2).toInt() > 0)
+        return pacedAttribute(args.at(2).toInt(), args.at(3).toInt());
+
     if (mode == u"closing" && args.size() == 4 && args.at(3).toInt() > 0)
         return endedByClosing(args.at(2), args.at(3).toInt());
 
     std::fprintf(stderr,
         "usage: bench_soap_session session ENDPOINT | retrieve ENDPOINT FILE | envelopes FOLDER"
-        " | hostile SHAPE | closing SHAPE CALLS | compressed ENCODING MB\n");
+        " | hostile SHAPE | closing SHAPE CALLS | compressed ENCODING MB | paced KIB MS\n");
     return 2;
 }

@@ -3,7 +3,7 @@
 # beside PHP's and the refusals of answers ended by closing the connection; prints Markdown tables.
 # Run by tools/bench.sh, which builds the programs and provides a display; by hand:
 #   python3 tests/bench/run_bench.py --build BUILD_DIR [--runs 15] [--quote-bytes 50000000]
-#       [--only session,retrieval,dialog,growth,hostile,shapes,startup,diag,closing] [--growth-runs 5]
+#       [--only session,retrieval,dialog,growth,hostile,shapes,transport,startup,diag,closing] [--growth-runs 5]
 #       [--closing-calls 1000] [--shape-runs 3] [--dialog-runs 11]
 #       [--baseline OTHER_BUILD_DIR]
 # --baseline names a build of another version of the connector, whose bench_soap_session runs beside this one in the
@@ -312,6 +312,8 @@ READER_SHAPES = [
     ("expat-comments", "the same, all of it read by expat (yardstick)"),
     ("children-1MiB", "the quote as 90 children of 1 MiB"),
     ("mixed", "50,000 small elements, then 80 children of 1 MiB"),
+    ("namespace-2MB-utf16", "100 attributes p:aN, p bound to a namespace of 2 MB, in UTF-16"),
+    ("structured-quote-utf16", "a quote as records, 28,000 elements, in UTF-16"),
     ("elements-at-limit", "empty elements up to the bound"),
 ]
 READER_SLICES = [(0, "whole"), (65536, "64 KiB"), (1024, "1 KiB")]
@@ -334,6 +336,33 @@ def reader_shapes_benchmark(build, runs, bench=None):
                 growths.append(float(fields[6].split()[2]))
                 outcome = fields[7]
             figures[shape, slice_bytes] = (median(times), max(peaks), max(growths), size, outcome)
+    return figures
+
+
+TRANSPORT_SHAPES = [
+    (["compressed", "plain", "80"], 80_000_000, "an 80 MB quote sent plain"),
+    (["compressed", "gzip", "80"], 80_000_000, "the same sent gzip-encoded"),
+    (["compressed", "gzip-repetitive", "80"], 80_000_000, "the same, one line throughout, gzip-encoded (1,000 x)"),
+    (["compressed", "plain-children", "94"], 94_000_000, "the quote as 89 children of 1 MiB"),
+    (["paced", "1", "2"], 4 * 1024 * 1024, "one attribute just under 4 MiB in writes of 1 KiB 2 ms apart"),
+]
+
+
+def transport_benchmark(build, runs):
+    """Answers read through the transport from a server in the process: per shape, the median ms of the call, the
+    median processor ms where it is printed, the largest peak of the call (KiB) and the characters of the quote."""
+    bench = os.path.join(build, "bench", "bench_soap_session")
+    figures = {}
+    for arguments, _, label in TRANSPORT_SHAPES:
+        times, cpu, peaks, chars = [], [], [], 0
+        for _ in range(runs):
+            _, out, _ = run_timed([bench] + arguments)
+            times.append(calls_ms(out))
+            if "cpu_ms" in out:
+                cpu.append(calls_ms(out, "cpu_ms"))
+            peaks.append(calls_ms(out, "call_peak_kib"))
+            chars = int(calls_ms(out, "quote_chars"))
+        figures[label] = (median(times), median(cpu) if cpu else None, max(peaks), chars)
     return figures
 
 
@@ -463,7 +492,8 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--quote-bytes", type=int, default=50_000_000)
-    parser.add_argument("--only", default="session,retrieval,dialog,growth,hostile,shapes,startup,diag,closing")
+    parser.add_argument("--only",
+                        default="session,retrieval,dialog,growth,hostile,shapes,transport,startup,diag,closing")
     parser.add_argument("--dialog-runs", type=int, default=11)
     parser.add_argument("--shape-runs", type=int, default=3)
     parser.add_argument("--closing-calls", type=int, default=1000)
@@ -615,6 +645,19 @@ def main():
                     print(row + " %s |" % outcome)
                     sys.stdout.flush()
             print()
+        if "transport" in parts:
+            figures = transport_benchmark(build, args.shape_runs)
+            print("4c. Answers read through the transport (bench_soap_session, a server in the process), median time"
+                  " and largest peak of the call of %d runs; the budget is 2 x the answer + 64 MiB" % args.shape_runs)
+            print()
+            print("| answer | bytes | ms | processor ms | peak of the call, MiB | budget MiB | quote, characters |")
+            print("|---|---|---|---|---|---|---|")
+            for _, size, label in TRANSPORT_SHAPES:
+                t, cpu, peak, chars = figures[label]
+                print("| %s | %d | %.0f | %s | %.0f | %.0f | %d |" % (label, size, t, "%.0f" % cpu if cpu else "",
+                                                                     peak / 1024, 2 * size / 1048576 + 64, chars))
+            print()
+            sys.stdout.flush()
         if "startup" in parts:
             times = startup_benchmark(build, args.runs, work)
             print("5. Start-up to the first painted window, under Xvfb")

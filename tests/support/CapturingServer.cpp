@@ -196,12 +196,14 @@ void CapturingServer::answer(QTcpSocket *socket, const CannedReply &reply)
         auto position = std::make_shared<qsizetype>(0);
         auto *timer = new QTimer(socket);
         QPointer<QTcpSocket> guarded(socket);
-        connect(timer, &QTimer::timeout, socket, [guarded, bytes, position, timer] {
+        const qsizetype step = std::max<qsizetype>(1, reply.bytesPerWrite);
+        connect(timer, &QTimer::timeout, socket, [guarded, bytes, position, timer, step] {
             if (!guarded || *position >= bytes->size()) {
                 timer->stop();
                 return;
             }
-            guarded->write(bytes->mid((*position)++, 1));
+            guarded->write(bytes->mid(*position, step));
+            *position += step;
             guarded->flush();
         });
         timer->start(reply.byteInterval);

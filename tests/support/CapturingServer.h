@@ -36,13 +36,14 @@ struct CannedReply
 
     enum class Delivery {
         Whole,
-        ByteByByte, // one byte per event-loop turn, or per byteInterval
+        ByteByByte, // one byte (or bytesPerWrite) per event-loop turn, or per byteInterval
         CloseMidway, // half the body, then the connection is closed
         Never, // the request is read and no answer comes
         CloseAfterRequest, // the request is read whole, then the connection is closed without a byte of answer
     };
     Delivery delivery = Delivery::Whole;
-    std::chrono::milliseconds byteInterval {0}; // ByteByByte: the pause between two bytes
+    std::chrono::milliseconds byteInterval {0}; // ByteByByte: the pause between two writes
+    qsizetype bytesPerWrite = 1; // ByteByByte: the bytes of each write
     // The body goes as it stands after "Transfer-Encoding: chunked" instead of a Content-Length: the test writes
     // its chunks, broken ones included.
     bool chunked = false;
