@@ -82,8 +82,8 @@ void collectText(const SoapElement &element, QString &out, const SoapElement &ow
             collectText(*child, out, owner);
         }
         appendOwn(convertedBytes + element.text.size());
-        const bool large = element.text.capacity()
-                + (element.convertedStart ? 2 * element.convertedStart->text.capacity() : 0)
+        const bool large
+            = element.text.capacity() + (element.convertedStart ? 2 * element.convertedStart->text.capacity() : 0)
             >= LargeText;
         element.text = QByteArray();
         element.convertedStart.reset();

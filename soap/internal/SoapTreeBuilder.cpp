@@ -623,8 +623,8 @@ struct SoapTreeBuilder::State
 
     void refuseUtf16()
     {
-        refuseAfterPending(SoapDocument::Problem::NotWellFormed,
-            QString::fromLatin1(XML_ErrorString(XML_ERROR_INVALID_TOKEN)));
+        refuseAfterPending(
+            SoapDocument::Problem::NotWellFormed, QString::fromLatin1(XML_ErrorString(XML_ERROR_INVALID_TOKEN)));
     }
 
     void scanBytes(QByteArrayView bytes)
@@ -645,8 +645,8 @@ struct SoapTreeBuilder::State
                 const auto first = static_cast<unsigned char>(head[0]);
                 const auto second = static_cast<unsigned char>(head[1]);
                 const QByteArray start = std::exchange(head, {});
-                if (!utf16 && ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) || !first
-                        || !second)) {
+                if (!utf16
+                    && ((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) || !first || !second)) {
                     utf16.emplace(first == 0xFE || !first);
                     XML_SetEncoding(parser, "UTF-8");
                     write(start);

@@ -24,7 +24,8 @@ void compare(const SoapElement &a, const SoapElement &b, const QByteArray &input
         differ("name", input, slice);
     if (a.id() != b.id() || a.href() != b.href() || a.nil != b.nil || a.root != b.root
         || a.xsiType().has_value() != b.xsiType().has_value()
-        || (a.xsiType() && (a.xsiType()->nameSpace != b.xsiType()->nameSpace || a.xsiType()->name != b.xsiType()->name)))
+        || (a.xsiType()
+            && (a.xsiType()->nameSpace != b.xsiType()->nameSpace || a.xsiType()->name != b.xsiType()->name)))
         differ("attributes", input, slice);
     if (a.text != b.text)
         differ("text", input, slice);

@@ -750,7 +750,8 @@ private Q_SLOTS:
         for (const bool bigEndian : {false, true}) {
             for (const bool mark : {true, false}) {
                 const QByteArray utf16 = inUtf16(answer, bigEndian, mark);
-                const QByteArray form = QByteArray(bigEndian ? "big-endian" : "little-endian") + (mark ? "" : " unmarked");
+                const QByteArray form
+                    = QByteArray(bigEndian ? "big-endian" : "little-endian") + (mark ? "" : " unmarked");
                 compareOutcome(AnswerPieces::built(utf16, {}), reference, form + " against the UTF-8 form");
                 checkPieces(utf16);
                 if (QTest::currentTestFailed())
@@ -767,8 +768,8 @@ private Q_SLOTS:
         for (int i = 0; i < SoapLimits::MaxAttributes; ++i)
             attributes += " p:a" + QByteArray::number(i) + "=\"\"";
         const QByteArray answer = inUtf16(
-            saveAnswer("<return xmlns:p=\"urn:" + QByteArray(2'000'000, 'u') + "\"" + attributes + ">x</return>"), false,
-            true);
+            saveAnswer("<return xmlns:p=\"urn:" + QByteArray(2'000'000, 'u') + "\"" + attributes + ">x</return>"),
+            false, true);
         QVERIFY(answer.size() < SoapLimits::MaxMarkupBytes);
         const bool measured = PeakMemory::reset();
         const std::optional<qint64> before = PeakMemory::peakBytes();
