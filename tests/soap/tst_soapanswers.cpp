@@ -785,12 +785,13 @@ private Q_SLOTS:
     }
 
     // A UTF-16 answer that breaks its encoding's rules is refused, with the words expat has for it. Expat alone
-    // refuses the same, but for a high surrogate before a unit that is not a low one: it makes a character of both.
+    // refuses the same, but for a high surrogate before a unit that is not a low one: some of its builds make a
+    // character of both (Debian's), others refuse it (the Windows build's), so that row is not held to it.
     void utf16Refusals_data()
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("detail");
-        QTest::addColumn<bool>("expatRefuses");
+        QTest::addColumn<bool>("heldToExpat");
         const QString invalid = u"not well-formed (invalid token)"_s;
         const QString incorrect = u"encoding specified in XML declaration is incorrect"_s;
         const QByteArray good = inUtf16(saveAnswer("<return>DEV-1</return>"), false, true);
@@ -812,7 +813,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QString, detail);
-        QFETCH(bool, expatRefuses);
+        QFETCH(bool, heldToExpat);
         for (const qsizetype piece : {answer.size(), qsizetype(1), qsizetype(7)}) {
             SoapTreeBuilder builder;
             for (qsizetype fed = 0; fed < answer.size(); fed += piece)
@@ -821,8 +822,10 @@ private Q_SLOTS:
             QCOMPARE(doc.problem, SoapDocument::Problem::NotWellFormed);
             QCOMPARE(doc.problemDetail, detail);
         }
-        const QByteArray alone = AnswerPieces::expected(answer);
-        QVERIFY2(alone.startsWith("not well-formed") == expatRefuses, alone.constData());
+        if (heldToExpat) {
+            const QByteArray alone = AnswerPieces::expected(answer);
+            QVERIFY2(alone.startsWith("not well-formed"), alone.constData());
+        }
     }
 
     // An element's text read after its ancestor's is the part of the ancestor's it stands for, in either order.
