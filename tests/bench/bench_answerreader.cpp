@@ -186,6 +186,10 @@ QByteArray shapeAnswer(const QByteArray &name)
             [](QByteArray &out) { out += " a=\"" + QByteArray(SoapLimits::MaxMarkupBytes - 100, 'x') + "\""; }, true);
     if (name == "comments") // 96 MB of a<!---->
         return resultAnswer(repeated("a<!---->", 12'000'000));
+    if (name == "cdata") // 96 MB of a<![CDATA[b]]>
+        return resultAnswer(repeated("a<![CDATA[b]]>", 6'850'000));
+    if (name == "references") // 96 MB of character and entity references
+        return resultAnswer(repeated("&#x43;&lt;&#68;", 6'400'000));
     if (name == "children-1MiB") // the quote as 90 children of 1 MiB
         return resultAnswer(repeated("<c>" + QByteArray(mib, 'x') + "</c>", 90));
     if (name == "mixed") // many small elements, then long texts: both kinds of room the tree keeps

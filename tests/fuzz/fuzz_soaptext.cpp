@@ -47,11 +47,35 @@ SoapDocument build(const QByteArray &input, SoapTreeBuilder::TextReading reading
     return builder.finish();
 }
 
+// Whether the input is UTF-16 (as the builder tells it) with a high surrogate before a unit that is no low one:
+// the builder refuses it, and some of expat's builds make a character of both.
+bool hasUnpairedHighSurrogate(const QByteArray &input)
+{
+    if (input.size() < 2)
+        return false;
+    const auto first = static_cast<unsigned char>(input[0]), second = static_cast<unsigned char>(input[1]);
+    if (!((first == 0xFF && second == 0xFE) || (first == 0xFE && second == 0xFF) || !first || !second))
+        return false;
+    const bool bigEndian = first == 0xFE || !first;
+    bool high = false;
+    for (qsizetype at = 0; at + 1 < input.size(); at += 2) {
+        const auto a = static_cast<unsigned char>(input[at]), b = static_cast<unsigned char>(input[at + 1]);
+        const char16_t unit = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && !low)
+            return true;
+        high = unit >= 0xD800 && unit <= 0xDBFF;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (hasUnpairedHighSurrogate(input))
+        return 0;
     const SoapDocument reference
         = build(input, SoapTreeBuilder::TextReading::ParserOnly, qMax<qsizetype>(input.size(), 1));
 
