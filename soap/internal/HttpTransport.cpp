@@ -30,7 +30,9 @@ constexpr qint64 ReadAheadBytes = 1024 * 1024;
 // Qt decompresses all it holds of a compressed body at once, and gzip expands up to about a thousand times: 1 KiB
 // held is then about the 1 MiB of a plain body (64 KiB of a repetitive quote came as 22 MB of text in one piece).
 constexpr qint64 CompressedReadAheadBytes = 1024;
-constexpr qint64 ReadSliceBytes = 1024 * 1024;
+// What the reader is handed at a time: with pieces of 1 MiB, freed and made again, the C library kept a few MiB
+// more of its heap at the peak of a large quote in some runs.
+constexpr qint64 ReadSliceBytes = 256 * 1024;
 // Far above a real quote, and a bound on what one answer may cost: without it a service that sends without end
 // would keep the reader busy while the idle limit never ends it.
 constexpr qint64 MaxAnswerBytes = 100LL * 1024 * 1024;

@@ -27,8 +27,9 @@ constexpr char NameSeparator = '\x01';
 constexpr qsizetype MaxPiece = 1024 * 1024;
 // A text that reaches this size is likely the quote: it is given room for the rest of the body at once.
 constexpr qsizetype LargeText = 1024 * 1024;
-// A decoded text is converted to UTF-16 in pieces of this size as it arrives.
-constexpr qsizetype ConvertedPiece = 1024 * 1024;
+// A decoded text is converted to UTF-16 in pieces of this size as it arrives: small beside the result, which is all
+// the quote costs at its peak (pieces of 1 MiB left the process a few MiB more at times).
+constexpr qsizetype ConvertedPiece = 256 * 1024;
 // No more room than the largest answer the transport takes, whatever length an answer announces.
 constexpr qint64 MaxReserve = 100LL * 1024 * 1024;
 // Whole items of markup are gathered and given to expat together: one call per item would cost more than expat's
