@@ -74,18 +74,8 @@ button_centre() {
 read -r recuperer_x recuperer_y < <(button_centre btnDevisRecuperer) || fail "the layout gives « Récupérer le devis » no geometry"
 read -r annuler_x annuler_y < <(button_centre btnAnnulerRecuperation) || fail "the layout gives « Annuler » no geometry"
 
-# click WINDOW X Y: a click at a point of the dialog's client area, until the connector ends. The address may
-# reach the shell a moment before the dialog takes clicks again; a click that lands while the dialog is busy
-# changes nothing, so it is repeated (three times at most, ten seconds apart).
-click() {
-    for _ in 1 2 3; do
-        xdotool mousemove --window "$1" "$2" "$3" click 1
-        for _ in $(seq 100); do
-            kill -0 "$connector_pid" 2>/dev/null || return 0
-            sleep 0.1
-        done
-    done
-}
+# click WINDOW X Y: a click at a point of the dialog's client area, until the connector ends.
+click() { click_until_ended "$connector_pid" "$@"; }
 
 # run_connector LABEL COMMAND...: starts the connector in the background; its pid in $connector_pid.
 run_connector() {

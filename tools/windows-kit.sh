@@ -59,16 +59,8 @@ wait_for_session() {
     url=$(head -n1 "$work/urls.txt" 2>/dev/null) || fail "no address reached the shell ($1)"
 }
 
-# click X Y: a point of the dialog's client area, repeated while the dialog is still busy and the sample waits.
-click() {
-    for _ in 1 2 3; do
-        xdotool mousemove --window "$dialog" "$1" "$2" click 1
-        for _ in $(seq 100); do
-            kill -0 "$sample_pid" 2>/dev/null || return 0
-            sleep 0.1
-        done
-    done
-}
+# click X Y: a point of the dialog's client area, until the sample ends.
+click() { click_until_ended "$sample_pid" "$dialog" "$@"; }
 
 # expect_sample LABEL STATUS: the sample ends with STATUS; its output, decoded from code page 850, in $output.
 expect_sample() {

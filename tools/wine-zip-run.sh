@@ -2,7 +2,7 @@
 # ConfigurateurZembrel: the start that the runs of the Windows zip under Wine share (sourced by windows-e2e.sh and
 # windows-kit.sh, not run). Expects ZEMBREL_ROOT, the run's name in ZEMBREL_RUN_NAME and the zip in `zip`. Leaves a
 # work folder (`work`, removed at the end with every process named in `pids` and the wine server), `say` and `fail`
-# (which shows the end of each log of the work folder), a display of its own at the 96 pixels per inch the layout
+# (which shows the end of each log of the work folder), `click_until_ended`, a display of its own at the 96 pixels per inch the layout
 # was drawn at, the run's own Wine prefix, the zip unpacked in $work/app, and one wine server already started.
 # SPDX-License-Identifier: MIT
 
@@ -18,6 +18,19 @@ fail() {
         [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
     done
     exit 1
+}
+# click_until_ended PID WINDOW X Y: a click at a point of the dialog's client area, until process PID ends. The
+# address may reach the shell a moment before the dialog takes clicks again; a click that lands while the dialog is
+# busy changes nothing, so it is repeated (three times at most, ten seconds apart).
+click_until_ended() {
+    local pid=$1 window=$2 x=$3 y=$4
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$window" "$x" "$y" click 1
+        for _ in $(seq 100); do
+            kill -0 "$pid" 2>/dev/null || return 0
+            sleep 0.1
+        done
+    done
 }
 finish() {
     local pid
