@@ -47,16 +47,37 @@ run_sample() {
     pids+=("$sample_pid")
 }
 
-# The dialog once its session has started; the configurator page's address in $url.
+# The names of the windows shown on the display, for a message.
+visible_windows() {
+    local names
+    names=$(xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | paste -sd, -)
+    echo "${names:-none}"
+}
+
+# wait_for_session LABEL: the dialog once its session has started, the configurator page's address in $url; false
+# when no dialog appeared.
 wait_for_session() {
     dialog=$(timeout "$StepLimit" xdotool search --sync --onlyvisible --name '^Configurateur Zembrel$' 2>/dev/null \
         | head -n1) || true
-    [ -n "$dialog" ] || fail "the dialog did not appear ($1)"
+    [ -n "$dialog" ] || return 1
     for _ in $(seq $((StepLimit * 10))); do
         [ -s "$work/urls.txt" ] && break
         sleep 0.1
     done
     url=$(head -n1 "$work/urls.txt" 2>/dev/null) || fail "no address reached the shell ($1)"
+}
+
+# start_session LABEL: the sample started, then its dialog once the session is open. Wine has now and then shown no
+# window for a minute: the windows on the display are told, and the sample is stopped and started once more.
+start_session() {
+    run_sample "$1"
+    wait_for_session "$1" && return 0
+    say "no dialog within $StepLimit s ($1); windows on the display: $(visible_windows); the sample is started once more"
+    kill "$sample_pid" 2>/dev/null || true
+    zembrel_wine_stop
+    wait "$sample_pid" 2>/dev/null || true
+    run_sample "$1"
+    wait_for_session "$1" || fail "the dialog did not appear ($1); windows on the display: $(visible_windows)"
 }
 
 # click X Y: a point of the dialog's client area, until the sample ends.
@@ -76,8 +97,7 @@ expect_line() {
 
 # --- A configuration saved on the page, then « Récupérer le devis » ----------------------------------------------
 say "a saved configuration, retrieved"
-run_sample saved
-wait_for_session saved
+start_session saved
 query=${url#*\?}
 curl -sf -o /dev/null --data "$query&modele=basculante&largeur=3000&hauteur=2100&coloris=chene&motorisation=connectee&hublots=2&quantite=1" \
     "${endpoint%%/classesQV/*}/configurateur/enregistrer" || fail "the configurator page's form was refused"
@@ -109,8 +129,7 @@ expect_line dotnet "XmlDocument.Load: XmlException"
 
 # --- « Récupérer le devis » without « Enregistrer la configuration » ----------------------------------------------
 say "the default configuration, retrieved"
-run_sample default
-wait_for_session default
+start_session default
 click 104 153
 expect_sample default 0
 expect_line default "Devis récupéré${nbsp}: référence DEV-000002, type DEV."
@@ -119,8 +138,7 @@ expect_line default "Configuration par défaut${nbsp}: «${nbsp}Enregistrer la c
 # --- A cancel: the hand-off file of the run before is gone, nothing replaces it ------------------------------------
 say "a cancel after an earlier retrieval"
 [ -s "$work/retour.xml" ] || fail "the earlier hand-off file is missing"
-run_sample cancel
-wait_for_session cancel
+start_session cancel
 # « Annuler et ne rien récupérer »: x 209, y 139, 160 × 30.
 click 289 154
 expect_sample cancel 1
