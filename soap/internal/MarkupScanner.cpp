@@ -66,12 +66,6 @@ std::optional<QByteArrayView> MarkupScanner::declaredEncoding(QByteArrayView d)
     return d.sliced(quoteAt + 1, end - quoteAt - 1);
 }
 
-bool MarkupScanner::declaresOtherEncoding(QByteArrayView d)
-{
-    const std::optional<QByteArrayView> name = declaredEncoding(d);
-    return name && name->compare("UTF-8", Qt::CaseInsensitive) != 0;
-}
-
 MarkupScanner::TagCounts MarkupScanner::countsOf(QByteArrayView tag)
 {
     TagCounts counts;

@@ -31,8 +31,6 @@ public:
     /** The encoding an XML declaration names; none when it names none or is no declaration, and the rest of it
      *  when the name's quote is not closed. */
     static std::optional<QByteArrayView> declaredEncoding(QByteArrayView declaration);
-    /** Whether an XML declaration names an encoding other than UTF-8. */
-    static bool declaresOtherEncoding(QByteArrayView declaration);
 
     struct TagCounts
     {

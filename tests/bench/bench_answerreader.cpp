@@ -226,7 +226,6 @@ int readShape(const QByteArray &name, qsizetype slice)
     }
     constexpr qint64 ReadSize = 1024 * 1024;
     QByteArray readBuffer;
-    readBuffer.reserve(slice > 0 ? ReadSize : 0);
     stored.seek(0);
     const qint64 before = residentKiB();
     PeakMemory::reset();

@@ -168,21 +168,30 @@ def session_benchmark(build, runs, work, envelopes):
         platform.stop()
 
 
-def dialog_command(build, work, endpoint, handoff):
-    """The connector itself in create mode on the local platform, with what makes it click « Récupérer le devis » once
-    its session is open: answers (command, environment, the file whose creation says the browser was asked to open)."""
+def create_mode_setup(work, endpoint, browser_script, preload):
+    """What the connector runs with in create mode on the local platform: a complete configuration (so that no
+    message box comes first), a stand-in for xdg-open running `browser_script`, and `preload` preloaded. Answers
+    (configuration path, environment)."""
     shims = os.path.join(work, "shims")
     os.makedirs(shims, exist_ok=True)
-    ready = os.path.join(work, "browser-opened")
     with open(os.path.join(shims, "xdg-open"), "w") as f:
-        f.write("#!/bin/sh\n: > '%s'\n" % ready)
+        f.write("#!/bin/sh\n%s\n" % browser_script)
     os.chmod(os.path.join(shims, "xdg-open"), 0o755)
-    config = os.path.join(work, "dialog.ini")
+    config = os.path.join(work, "quorvane.ini")
     with open(config, "w", encoding="utf-8") as f:
         f.write("[General]\nVersion=1\nModeInsert=1\nFnsCode=AF\n\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
                 "MotDePasse=demo\n\n[Update]\nDevisId=\nDevisRef=\n\n[Service]\nAdresse=%s\n" % endpoint)
-    env = dict(os.environ, LD_PRELOAD=os.path.join(build, "bench", "libzembrel_retrieval_click.so"),
-               QT_QPA_PLATFORM="xcb", ZEMBREL_BENCH_READY=ready, PATH=shims + os.pathsep + os.environ["PATH"])
+    env = dict(os.environ, LD_PRELOAD=preload, QT_QPA_PLATFORM="xcb", PATH=shims + os.pathsep + os.environ["PATH"])
+    return config, env
+
+
+def dialog_command(build, work, endpoint, handoff):
+    """The connector itself in create mode on the local platform, with what makes it click « Récupérer le devis » once
+    its session is open: answers (command, environment, the file whose creation says the browser was asked to open)."""
+    ready = os.path.join(work, "browser-opened")
+    config, env = create_mode_setup(work, endpoint, ": > '%s'" % ready,
+                                    os.path.join(build, "bench", "libzembrel_retrieval_click.so"))
+    env["ZEMBREL_BENCH_READY"] = ready
     return [os.path.join(build, "bin", "ConfigurateurZembrel"), handoff, config], env, ready
 
 
@@ -429,18 +438,9 @@ def startup_benchmark(build, runs, work):
         fail("the start-up benchmark needs a display (tools/bench.sh starts Xvfb)")
     platform = Platform(build)
     try:
-        marker = os.path.join(build, "bench", "libzembrel_first_paint_marker.so")
         # The browser is not part of start-up: a stand-in for xdg-open that does nothing.
-        shims = os.path.join(work, "shims")
-        os.makedirs(shims, exist_ok=True)
-        with open(os.path.join(shims, "xdg-open"), "w") as f:
-            f.write("#!/bin/sh\nexit 0\n")
-        os.chmod(os.path.join(shims, "xdg-open"), 0o755)
-        config = os.path.join(work, "quorvane.ini")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write("[General]\nVersion=1\nModeInsert=1\nFnsCode=AF\n\n[Utilisateur]\nCompte=DEMO\nIdentifiant=demo\n"
-                    "MotDePasse=demo\n\n[Update]\nDevisId=\nDevisRef=\n\n[Service]\nAdresse=%s\n" % platform.endpoint)
-        env = dict(os.environ, LD_PRELOAD=marker, QT_QPA_PLATFORM="xcb", PATH=shims + os.pathsep + os.environ["PATH"])
+        config, env = create_mode_setup(work, platform.endpoint, "exit 0",
+                                        os.path.join(build, "bench", "libzembrel_first_paint_marker.so"))
         programs = {
             "connector": [os.path.join(build, "bin", "ConfigurateurZembrel"), os.path.join(work, "retour.xml"), config],
             "minimal": [os.path.join(build, "bench", "bench_minimal_window")],
